@@ -1,0 +1,48 @@
+// Sleep, ticks and the runtime's 64-bit time.
+#include "fw/clock.h"
+#include "win/kernel.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+std::atomic<FW_TICK_SOURCE> gTickSource{nullptr};
+
+ULONGLONG RealTicks() {
+    using namespace std::chrono;
+    return static_cast<ULONGLONG>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+} // namespace
+
+void fw_SetTickSource(FW_TICK_SOURCE source) { gTickSource.store(source); }
+
+void Sleep(DWORD milliseconds) {
+    if (milliseconds == 0)
+        std::this_thread::yield();
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+DWORD GetTickCount() {
+    if (FW_TICK_SOURCE source = gTickSource.load())
+        return source();
+    return static_cast<DWORD>(RealTicks());
+}
+
+ULONGLONG GetTickCount64() { return RealTicks(); }
+
+int MulDiv(int number, int numerator, int denominator) {
+    if (denominator == 0)
+        return -1;
+    long long product = static_cast<long long>(number) * numerator;
+    // Rounds half away from zero, as Windows does.
+    long long half = (denominator < 0 ? -denominator : denominator) / 2;
+    bool negative = (product < 0) != (denominator < 0);
+    long long magnitude = (product < 0 ? -product : product) + half;
+    long long quotient = magnitude / (denominator < 0 ? -denominator : denominator);
+    long long result = negative ? -quotient : quotient;
+    if (result > 0x7FFFFFFF || result < -0x7FFFFFFFLL - 1)
+        return -1;
+    return static_cast<int>(result);
+}
