@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace fw {
 
+// Tables are made once and never destroyed (see Immortal below): statics of other modules close
+// their handles while the process exits.
 template <class T> class HandleTable {
 public:
     explicit HandleTable(uint8_t tag) : tag_(tag) {}
@@ -102,5 +105,11 @@ enum HandleTag : uint8_t {
     kModuleTag = 0x55,
     kGlobalTag = 0x66,
 };
+
+// A process-lifetime object, deliberately never destroyed, so it outlives every static that uses it.
+template <class T, class... Args> T& Immortal(Args&&... args) {
+    static T* object = new T(std::forward<Args>(args)...);
+    return *object;
+}
 
 } // namespace fw

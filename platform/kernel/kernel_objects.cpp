@@ -4,8 +4,7 @@ namespace fw {
 
 namespace {
 HandleTable<KernelObject>& Table() {
-    static HandleTable<KernelObject> table(kKernelTag);
-    return table;
+    return Immortal<HandleTable<KernelObject>>(kKernelTag);
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 // Global memory blocks: fixed blocks whose handle is their address, as Windows gives them.
+#include "kernel/handle_table.h"
 #include "win/kernel.h"
 
 #include <cstdlib>
@@ -7,10 +8,7 @@
 
 namespace {
 std::mutex gBlocksMutex;
-std::map<void*, SIZE_T>& Blocks() {
-    static std::map<void*, SIZE_T> blocks;
-    return blocks;
-}
+std::map<void*, SIZE_T>& Blocks() { return fw::Immortal<std::map<void*, SIZE_T>>(); }
 } // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {

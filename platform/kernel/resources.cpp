@@ -16,8 +16,7 @@ struct Module {
 };
 
 fw::HandleTable<Module>& Modules() {
-    static fw::HandleTable<Module> table(fw::kModuleTag);
-    return table;
+    return fw::Immortal<fw::HandleTable<Module>>(fw::kModuleTag);
 }
 
 // A found resource is named by its entry's address; entries live as long as their module.

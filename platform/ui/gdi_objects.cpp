@@ -23,8 +23,7 @@ struct Bitmap : GdiObject {
 struct DisplayContext : GdiObject {};
 
 fw::HandleTable<GdiObject>& Objects() {
-    static fw::HandleTable<GdiObject> table(fw::kGdiTag);
-    return table;
+    return fw::Immortal<fw::HandleTable<GdiObject>>(fw::kGdiTag);
 }
 
 template <class T> std::shared_ptr<T> Find(const void* handle) {

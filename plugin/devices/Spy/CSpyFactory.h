@@ -1,0 +1,12 @@
+#pragma once
+
+#include "plugin/CDeviceFactoryBase.h"
+
+class CSpyFactory : public CDeviceFactoryBase {
+public:
+    CSpyFactory();
+    IPelkDevice** CreateDevice(IPelkDevice** device) override;
+};
+
+// The type's one factory, built on first use and kept until unload.
+CSpyFactory& GetCSpyFactory();

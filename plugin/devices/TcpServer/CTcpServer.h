@@ -1,0 +1,8 @@
+#pragma once
+
+#include "plugin/devices/CPendingDevice.h"
+
+class CTcpServer : public CPendingDevice {
+public:
+    CTcpServer() : CPendingDevice("TcpServer", 3) {}
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "plugin/CDeviceFactoryBase.h"
+
+class CUdpManagerFactory : public CDeviceFactoryBase {
+public:
+    CUdpManagerFactory();
+    IPelkDevice** CreateDevice(IPelkDevice** device) override;
+};
+
+// The type's one factory, built on first use and kept until unload.
+CUdpManagerFactory& GetCUdpManagerFactory();
