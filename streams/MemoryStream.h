@@ -1,0 +1,30 @@
+#pragma once
+
+#include "streams/StreamBase.h"
+
+#include <memory>
+
+namespace streams {
+
+// "memory:NAME": an in-process pipe. What one open end of NAME writes, every other open end reads.
+class MemoryStream : public StreamBase {
+public:
+    explicit MemoryStream(std::string name);
+    ~MemoryStream() override;
+    std::string Settings() const override { return "memory:" + m_channelName; }
+
+    struct Endpoint;
+
+protected:
+    bool OpenChannel() override;
+    void CloseChannel() override;
+    bool ChannelOpen() const override { return m_endpoint != nullptr; }
+    bool Fetch(std::vector<unsigned char>& inbox) override;
+    bool Send(const unsigned char* data, size_t count) override;
+
+private:
+    std::string m_channelName;
+    std::shared_ptr<Endpoint> m_endpoint;
+};
+
+} // namespace streams

@@ -1,0 +1,168 @@
+#include "streams/Socket.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace streams {
+
+namespace {
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+bool Resolve(const std::string& host, uint16_t port, sockaddr_in* address, std::string* error) {
+    std::memset(address, 0, sizeof(*address));
+    address->sin_family = AF_INET;
+    address->sin_port = htons(port);
+    if (host.empty()) {
+        address->sin_addr.s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    if (inet_pton(AF_INET, host.c_str(), &address->sin_addr) == 1)
+        return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+        *error = "unknown host " + host;
+        return false;
+    }
+    address->sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+} // namespace
+
+Socket::~Socket() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::shared_ptr<Socket> Socket::Connect(const std::string& host, uint16_t port, int timeoutMs,
+                                        std::string* error) {
+    sockaddr_in address;
+    if (!Resolve(host, port, &address, error))
+        return nullptr;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return nullptr;
+    }
+    auto socket = std::make_shared<Socket>(fd);
+    SetNonBlocking(fd);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        if (errno != EINPROGRESS) {
+            *error = std::strerror(errno);
+            return nullptr;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, timeoutMs) != 1) {
+            *error = "connection timed out";
+            return nullptr;
+        }
+        int failure = 0;
+        socklen_t length = sizeof(failure);
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length);
+        if (failure) {
+            *error = std::strerror(failure);
+            return nullptr;
+        }
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    return socket;
+}
+
+std::shared_ptr<Socket> Socket::Listen(const std::string& host, uint16_t port, std::string* error) {
+    sockaddr_in address;
+    if (!Resolve(host, port, &address, error))
+        return nullptr;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return nullptr;
+    }
+    auto socket = std::make_shared<Socket>(fd);
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 4) != 0) {
+        *error = std::strerror(errno);
+        return nullptr;
+    }
+    SetNonBlocking(fd);
+    return socket;
+}
+
+std::shared_ptr<Socket> Socket::Accept() {
+    int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    return std::make_shared<Socket>(fd);
+}
+
+bool Socket::Receive(std::vector<unsigned char>& inbox) {
+    unsigned char chunk[65536];
+    for (;;) {
+        ssize_t n = ::recv(m_fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (n > 0) {
+            inbox.insert(inbox.end(), chunk, chunk + n);
+            if (static_cast<size_t>(n) < sizeof(chunk))
+                return true;
+            continue;
+        }
+        if (n == 0)
+            return false;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+}
+
+bool Socket::SendAll(const unsigned char* data, size_t count, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (count > 0) {
+        ssize_t n = ::send(m_fd, data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            data += n;
+            count -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{m_fd, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+            return false;
+        if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+            return false;
+    }
+    return true;
+}
+
+void Socket::Shutdown() { ::shutdown(m_fd, SHUT_RDWR); }
+
+uint16_t Socket::LocalPort() const {
+    sockaddr_in address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+} // namespace streams

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace streams {
+
+// A TCP descriptor, closed when the last holder lets go, so a send in progress never reaches a
+// descriptor that was closed and handed to someone else.
+class Socket {
+public:
+    explicit Socket(int fd) : m_fd(fd) {}
+    ~Socket();
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // Connects within the time-out; null with `error` set otherwise.
+    static std::shared_ptr<Socket> Connect(const std::string& host, uint16_t port, int timeoutMs,
+                                           std::string* error);
+    // Listens on the address (empty for all); null with `error` set otherwise.
+    static std::shared_ptr<Socket> Listen(const std::string& address, uint16_t port, std::string* error);
+
+    // A pending client, or null when none waits.
+    std::shared_ptr<Socket> Accept();
+    // Appends what has arrived, without blocking; false once the peer has closed or failed.
+    bool Receive(std::vector<unsigned char>& inbox);
+    // Sends every byte within the time-out.
+    bool SendAll(const unsigned char* data, size_t count, int timeoutMs);
+    // Wakes a send in progress and ends the connection both ways.
+    void Shutdown();
+    // The port actually bound (for port 0).
+    uint16_t LocalPort() const;
+
+private:
+    int m_fd;
+};
+
+} // namespace streams

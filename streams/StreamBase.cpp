@@ -1,0 +1,126 @@
+#include "streams/StreamBase.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace streams {
+
+void StreamBase::Release() {
+    if (--m_count <= 0)
+        delete this;
+}
+
+void StreamBase::SetMessageCatcher(LumicUtilities::IDataStreamMessageCatcher* catcher) {
+    std::unique_lock<std::mutex> lock(m_catcherMutex);
+    m_catcher = catcher;
+    // Detaching waits for a delivery in progress, unless it is the delivering thread that detaches.
+    if (!catcher && m_deliveringThread != std::this_thread::get_id())
+        m_catcherIdle.wait(lock, [this] { return m_delivering == 0; });
+}
+
+size_t StreamBase::PumpLocked() {
+    if (ChannelOpen() && !m_peerGone) {
+        const size_t before = m_inbox.size();
+        if (!Fetch(m_inbox))
+            m_peerGone = true;
+        m_received += m_inbox.size() - before;
+    }
+    if (m_peerGone && m_inboxStart == m_inbox.size() && ChannelOpen()) {
+        PeerFinished();
+        m_peerGone = false;
+    }
+    return m_inbox.size() - m_inboxStart;
+}
+
+int StreamBase::GetAvailable() {
+    std::lock_guard<std::mutex> guard(m_channelMutex);
+    return static_cast<int>(std::min<size_t>(PumpLocked(), 0x7FFFFFFF));
+}
+
+int StreamBase::Read(void* buffer, int count) {
+    if (!buffer || count <= 0)
+        return 0;
+    std::lock_guard<std::mutex> guard(m_channelMutex);
+    const size_t available = PumpLocked();
+    const size_t n = std::min(available, static_cast<size_t>(count));
+    std::memcpy(buffer, m_inbox.data() + m_inboxStart, n);
+    m_inboxStart += n;
+    if (m_inboxStart == m_inbox.size()) {
+        m_inbox.clear();
+        m_inboxStart = 0;
+    } else if (m_inboxStart > (1u << 20) && m_inboxStart * 2 > m_inbox.size()) {
+        m_inbox.erase(m_inbox.begin(), m_inbox.begin() + static_cast<std::ptrdiff_t>(m_inboxStart));
+        m_inboxStart = 0;
+    }
+    if (n)
+        PumpLocked();
+    return static_cast<int>(n);
+}
+
+bool StreamBase::IsOpen() {
+    std::lock_guard<std::mutex> guard(m_channelMutex);
+    PumpLocked();
+    return ChannelOpen();
+}
+
+void StreamBase::Poll() {
+    size_t available;
+    {
+        std::lock_guard<std::mutex> guard(m_channelMutex);
+        available = PumpLocked();
+    }
+    if (!available)
+        return;
+    LumicUtilities::IDataStreamMessageCatcher* catcher;
+    {
+        std::lock_guard<std::mutex> guard(m_catcherMutex);
+        catcher = m_catcher;
+        if (!catcher)
+            return;
+        ++m_delivering;
+        m_deliveringThread = std::this_thread::get_id();
+    }
+    // Delivered with no lock of the stream held: the catcher reads, writes or detaches from here.
+    catcher->OnMessage(STREAM_MESSAGE_DATA_AVAILABLE, this, 0, 0);
+    {
+        std::lock_guard<std::mutex> guard(m_catcherMutex);
+        if (--m_delivering == 0)
+            m_deliveringThread = std::thread::id();
+    }
+    m_catcherIdle.notify_all();
+}
+
+bool StreamBase::Open() {
+    std::lock_guard<std::mutex> guard(m_channelMutex);
+    if (ChannelOpen())
+        return true;
+    m_inbox.clear();
+    m_inboxStart = 0;
+    m_peerGone = false;
+    return OpenChannel();
+}
+
+int StreamBase::Write(const void* data, int count) {
+    if (!data || count <= 0)
+        return 0;
+    {
+        std::lock_guard<std::mutex> guard(m_channelMutex);
+        if (!ChannelOpen())
+            return 0;
+    }
+    std::lock_guard<std::mutex> guard(m_sendMutex);
+    if (!Send(static_cast<const unsigned char*>(data), static_cast<size_t>(count)))
+        return 0;
+    m_sent += static_cast<uint64_t>(count);
+    return count;
+}
+
+void StreamBase::Close() {
+    std::lock_guard<std::mutex> guard(m_channelMutex);
+    CloseChannel();
+    m_inbox.clear();
+    m_inboxStart = 0;
+    m_peerGone = false;
+}
+
+} // namespace streams

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "plugin/IDataStream.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace streams {
+
+// What every stream kind shares: the count, the byte counters, the received-bytes queue and the
+// message-catcher contract. A kind supplies the channel (open, close, fetch, send).
+class StreamBase : public IDataStream {
+public:
+    void AddRef() override { ++m_count; }
+    void Release() override;
+    const char* GetName() override { return m_name.c_str(); }
+    int Reserved5() override { return 0; }
+    int Reserved6() override { return 0; }
+    int Reserved7() override { return 0; }
+    int Reserved8() override { return 0; }
+    int Reserved9() override { return 0; }
+    int Reserved10() override { return 0; }
+    void SetIntProperty(const char*, int) override {}
+    void SetStringProperty(const char*, const char*) override {}
+    void SetMessageCatcher(LumicUtilities::IDataStreamMessageCatcher* catcher) override;
+    uint64_t GetBytesSent() override { return m_sent.load(); }
+    uint64_t GetBytesReceived() override { return m_received.load(); }
+    int Reserved16() override { return 0; }
+    int Reserved17() override { return 0; }
+    int GetAvailable() override;
+    int Read(void* buffer, int count) override;
+    int Reserved20() override { return 0; }
+    int Reserved21() override { return 0; }
+    void HandleMessage4() override {}
+    bool IsOpen() override;
+    int Reserved24() override { return 0; }
+    int Reserved25() override { return 0; }
+    void Poll() override;
+    bool Open() override;
+    int Write(const void* data, int count) override;
+    void Close() override;
+
+    // The text CreateStream reads back into an equal stream.
+    virtual std::string Settings() const = 0;
+
+protected:
+    explicit StreamBase(std::string name) : m_name(std::move(name)) {}
+    ~StreamBase() override = default;
+
+    // Called under the channel lock.
+    virtual bool OpenChannel() = 0;
+    virtual void CloseChannel() = 0;
+    virtual bool ChannelOpen() const = 0;
+    // Moves whatever arrived into `inbox` without blocking; false once the peer has gone.
+    virtual bool Fetch(std::vector<unsigned char>& inbox) = 0;
+    // Sends every byte or fails; called under the send lock only.
+    virtual bool Send(const unsigned char* data, size_t count) = 0;
+    // The peer has gone and everything it sent was read: a kind may wait for the next peer.
+    virtual void PeerFinished() { CloseChannel(); }
+
+    void SetName(std::string name) { m_name = std::move(name); }
+    std::mutex m_channelMutex;
+
+private:
+    size_t PumpLocked();
+
+    std::atomic<int> m_count{0};
+    std::string m_name;
+    std::atomic<uint64_t> m_sent{0};
+    std::atomic<uint64_t> m_received{0};
+    std::mutex m_sendMutex;
+    std::vector<unsigned char> m_inbox;
+    size_t m_inboxStart = 0;
+    bool m_peerGone = false;
+
+    std::mutex m_catcherMutex;
+    std::condition_variable m_catcherIdle;
+    LumicUtilities::IDataStreamMessageCatcher* m_catcher = nullptr;
+    int m_delivering = 0;
+    std::thread::id m_deliveringThread;
+};
+
+} // namespace streams

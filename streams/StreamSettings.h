@@ -1,0 +1,13 @@
+#pragma once
+
+#include "plugin/CRefPtr.h"
+#include "plugin/IDataStream.h"
+
+#include <string>
+
+namespace streams {
+
+// Builds a stream from its settings text; never null.
+CRefPtr<IDataStream> MakeStreamFromSettings(const std::string& settings);
+
+} // namespace streams

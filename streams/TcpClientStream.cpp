@@ -1,0 +1,57 @@
+#include "streams/TcpClientStream.h"
+
+#include "streams/StreamTimeouts.h"
+
+#include <strings.h>
+
+namespace streams {
+
+TcpClientStream::TcpClientStream(std::string host, uint16_t port)
+    : StreamBase(""), m_host(std::move(host)), m_port(port) {
+    Rename();
+}
+
+void TcpClientStream::Rename() { SetName("TCP client " + m_host + ":" + std::to_string(m_port)); }
+
+void TcpClientStream::SetIntProperty(const char* name, int value) {
+    std::lock_guard<std::mutex> guard(m_channelMutex);
+    if (name && strcasecmp(name, "Port") == 0) {
+        m_port = static_cast<uint16_t>(value & 0xFFFF);
+        Rename();
+    }
+}
+
+void TcpClientStream::SetStringProperty(const char* name, const char* value) {
+    std::lock_guard<std::mutex> guard(m_channelMutex);
+    if (name && strcasecmp(name, "Host") == 0) {
+        m_host = value ? value : "";
+        Rename();
+    }
+}
+
+std::string TcpClientStream::Settings() const { return "tcp:" + m_host + ":" + std::to_string(m_port); }
+
+bool TcpClientStream::OpenChannel() {
+    if (m_host.empty() || m_port == 0)
+        return false;
+    std::string error;
+    m_socket = Socket::Connect(m_host, m_port, kOpenTimeoutMs, &error);
+    return m_socket != nullptr;
+}
+
+void TcpClientStream::CloseChannel() {
+    if (m_socket)
+        m_socket->Shutdown();
+    m_socket.reset();
+}
+
+bool TcpClientStream::Send(const unsigned char* data, size_t count) {
+    std::shared_ptr<Socket> socket;
+    {
+        std::lock_guard<std::mutex> guard(m_channelMutex);
+        socket = m_socket;
+    }
+    return socket && socket->SendAll(data, count, kSendTimeoutMs);
+}
+
+} // namespace streams

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "streams/Socket.h"
+#include "streams/StreamBase.h"
+
+namespace streams {
+
+// "tcp:HOST:PORT", and kind 2 set through the properties "Host" and "Port".
+class TcpClientStream : public StreamBase {
+public:
+    TcpClientStream(std::string host, uint16_t port);
+    void SetIntProperty(const char* name, int value) override;
+    void SetStringProperty(const char* name, const char* value) override;
+    std::string Settings() const override;
+
+protected:
+    bool OpenChannel() override;
+    void CloseChannel() override;
+    bool ChannelOpen() const override { return m_socket != nullptr; }
+    bool Fetch(std::vector<unsigned char>& inbox) override { return m_socket->Receive(inbox); }
+    bool Send(const unsigned char* data, size_t count) override;
+
+private:
+    void Rename();
+    std::string m_host;
+    uint16_t m_port;
+    std::shared_ptr<Socket> m_socket;
+};
+
+} // namespace streams

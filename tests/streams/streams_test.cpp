@@ -1,0 +1,232 @@
+#include "plugin/IDataStream.h"
+#include "support/Wait.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using fwtest::WaitUntil;
+
+std::string ReadAll(IDataStream* stream, size_t expected) {
+    std::string got;
+    WaitUntil([&] {
+        char buffer[4096];
+        int n = stream->Read(buffer, sizeof(buffer));
+        if (n > 0)
+            got.append(buffer, static_cast<size_t>(n));
+        return got.size() >= expected;
+    });
+    return got;
+}
+
+// A loopback listener of the test's own.
+struct Listener {
+    Listener() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        ::listen(fd, 4);
+        socklen_t l = sizeof(a);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+        port = ntohs(a.sin_port);
+    }
+    ~Listener() { ::close(fd); }
+    int fd;
+    int port;
+};
+
+int ConnectTo(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string RecvExactly(int fd, size_t n) {
+    std::string got;
+    char buffer[4096];
+    while (got.size() < n) {
+        ssize_t r = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (r <= 0)
+            break;
+        got.append(buffer, static_cast<size_t>(r));
+    }
+    return got;
+}
+
+TEST(Streams, TcpClientByKindAndPropertiesCarriesBothWaysAndSeesPeerClose) {
+    Listener listener;
+    IDataStreamFactory* factory = GetDataStreamFactory();
+    CRefPtr<IDataStream> stream = factory->CreateStreamOfKind(STREAM_KIND_TCP_CLIENT);
+    stream->SetStringProperty("Host", "127.0.0.1");
+    stream->SetIntProperty("Port", listener.port);
+    ASSERT_TRUE(stream->Open());
+    int peer = ::accept(listener.fd, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+
+    EXPECT_EQ(stream->Write("hello", 5), 5);
+    EXPECT_EQ(RecvExactly(peer, 5), "hello");
+    ASSERT_EQ(::send(peer, "world!", 6, 0), 6);
+    EXPECT_EQ(ReadAll(stream.Get(), 6), "world!");
+    EXPECT_EQ(stream->GetBytesSent(), 5u);
+    EXPECT_EQ(stream->GetBytesReceived(), 6u);
+
+    ::send(peer, "tail", 4, 0);
+    ::close(peer);
+    // Unread bytes are still read before the stream reports closed.
+    EXPECT_TRUE(WaitUntil([&] { return stream->GetAvailable() == 4; }));
+    EXPECT_TRUE(stream->IsOpen());
+    EXPECT_EQ(ReadAll(stream.Get(), 4), "tail");
+    EXPECT_TRUE(WaitUntil([&] { return !stream->IsOpen(); }));
+    EXPECT_EQ(stream->Write("x", 1), 0) << "a write on a closed stream does nothing";
+
+    char* settings = factory->GetStreamSettings(stream);
+    EXPECT_STREQ(settings, ("tcp:127.0.0.1:" + std::to_string(listener.port)).c_str());
+    factory->FreeStreamString(settings);
+}
+
+TEST(Streams, OpenFailsWhenNobodyListens) {
+    int port;
+    {
+        Listener gone;
+        port = gone.port;
+    }
+    CRefPtr<IDataStream> stream = GetDataStreamFactory()->CreateStream(("tcp:127.0.0.1:" + std::to_string(port)).c_str());
+    EXPECT_FALSE(stream->Open());
+    EXPECT_FALSE(stream->IsOpen());
+    CRefPtr<IDataStream> unconfigured = GetDataStreamFactory()->CreateStreamOfKind(STREAM_KIND_DEFAULT);
+    EXPECT_FALSE(unconfigured->Open());
+}
+
+TEST(Streams, ListenAcceptsOnePeerAtATime) {
+    // Find a free port, then listen on it through the stream.
+    int port;
+    {
+        Listener probe;
+        port = probe.port;
+    }
+    CRefPtr<IDataStream> stream =
+        GetDataStreamFactory()->CreateStream(("tcp-listen:127.0.0.1:" + std::to_string(port)).c_str());
+    ASSERT_TRUE(stream->Open());
+    EXPECT_TRUE(stream->IsOpen());
+    for (const char* text : {"first", "second"}) {
+        int client = ConnectTo(port);
+        ASSERT_GE(client, 0);
+        ::send(client, text, strlen(text), 0);
+        EXPECT_EQ(ReadAll(stream.Get(), strlen(text)), text);
+        EXPECT_EQ(stream->Write("ack", 3), 3);
+        EXPECT_EQ(RecvExactly(client, 3), "ack");
+        ::close(client);
+        EXPECT_TRUE(WaitUntil([&] { return stream->GetAvailable() == 0 && stream->IsOpen(); }));
+    }
+    stream->Close();
+    EXPECT_FALSE(stream->IsOpen());
+}
+
+TEST(Streams, FileAppendsAndReadsNothing) {
+    char path[] = "/tmp/fw-stream-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::write(fd, "old;", 4);
+    ::close(fd);
+    CRefPtr<IDataStream> stream = GetDataStreamFactory()->CreateStream((std::string("file:") + path).c_str());
+    ASSERT_TRUE(stream->Open());
+    stream->Write("abc", 3);
+    stream->Write("def", 3);
+    EXPECT_EQ(stream->GetAvailable(), 0);
+    stream->Close();
+    std::ifstream in(path);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(content, "old;abcdef");
+    std::remove(path);
+}
+
+TEST(Streams, UnreadableSettingsGiveAStreamThatSaysWhy) {
+    for (const char* text : {"", "bogus:1", "tcp:host", "tcp:host:99999", "tcp-listen:x", "file:", "memory:",
+                             "memory:a;b", "tcp:h:1,2"}) {
+        CRefPtr<IDataStream> stream = GetDataStreamFactory()->CreateStream(text);
+        ASSERT_TRUE(stream) << text;
+        EXPECT_FALSE(stream->Open()) << text;
+        EXPECT_NE(std::string(stream->GetName()).find("Invalid stream settings"), std::string::npos) << text;
+    }
+}
+
+struct CountingCatcher : LumicUtilities::IDataStreamMessageCatcher {
+    void OnMessage(int message, IDataStream* source, int, int) override {
+        running = true;
+        if (message == STREAM_MESSAGE_DATA_AVAILABLE) {
+            char buffer[256];
+            int n = source->Read(buffer, sizeof(buffer));
+            if (n > 0)
+                got.append(buffer, static_cast<size_t>(n));
+        }
+        ++calls;
+        while (holdInside.load())
+            std::this_thread::yield();
+        running = false;
+    }
+    std::string got;
+    std::atomic<int> calls{0};
+    std::atomic<bool> running{false};
+    std::atomic<bool> holdInside{false};
+};
+
+TEST(Streams, MemoryPipeDeliversMessageThreeFromPoll) {
+    CRefPtr<IDataStream> a = GetDataStreamFactory()->CreateStream("memory:poll-test");
+    CRefPtr<IDataStream> b = GetDataStreamFactory()->CreateStream("memory:poll-test");
+    ASSERT_TRUE(a->Open());
+    ASSERT_TRUE(b->Open());
+    CountingCatcher catcher;
+    b->SetMessageCatcher(&catcher);
+    b->Poll();
+    EXPECT_EQ(catcher.calls.load(), 0) << "no message while nothing waits";
+    a->Write("ping", 4);
+    b->Poll();
+    EXPECT_EQ(catcher.got, "ping");
+    EXPECT_EQ(catcher.calls.load(), 1);
+    EXPECT_EQ(a->GetAvailable(), 0) << "a writer does not read its own bytes";
+}
+
+TEST(Streams, DetachingTheCatcherWaitsForARunningMessage) {
+    CRefPtr<IDataStream> a = GetDataStreamFactory()->CreateStream("memory:detach-test");
+    CRefPtr<IDataStream> b = GetDataStreamFactory()->CreateStream("memory:detach-test");
+    a->Open();
+    b->Open();
+    CountingCatcher catcher;
+    catcher.holdInside = true;
+    b->SetMessageCatcher(&catcher);
+    a->Write("x", 1);
+    std::thread poller([&] { b->Poll(); });
+    ASSERT_TRUE(WaitUntil([&] { return catcher.running.load(); }));
+    std::atomic<bool> detached{false};
+    std::thread detacher([&] {
+        b->SetMessageCatcher(nullptr);
+        detached = true;
+    });
+    // The detacher must still be waiting while the message runs; let the message end, then it returns.
+    EXPECT_FALSE(detached.load());
+    catcher.holdInside = false;
+    EXPECT_TRUE(WaitUntil([&] { return detached.load(); }));
+    EXPECT_FALSE(catcher.running.load());
+    poller.join();
+    detacher.join();
+}
+
+} // namespace
