@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// One entry of a host configuration, with the line it came from.
+struct ConfigEntry {
+    enum Kind { Port, Pair, Device } kind;
+    int line;
+    std::string first;   // port name, first pair member, or device type
+    std::string second;  // device path, second pair member, or settings
+};
+
+struct Config {
+    std::vector<ConfigEntry> entries;
+};
+
+// Reads a configuration text; false with `error` naming the line that could not be read.
+bool ParseConfig(const std::string& text, Config* config, std::string* error);
+
+} // namespace host

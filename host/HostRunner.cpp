@@ -1,0 +1,133 @@
+#include "host/HostRunner.h"
+
+#include <windows.h>
+
+#if __has_include(<fw/ports.h>)
+#include <fw/ports.h>
+#else
+// Until the serial layer lands.
+inline BOOL fw_MapPort(const char*, const char*) { return FALSE; }
+inline BOOL fw_CreateVirtualPair(const char*, const char*) { return FALSE; }
+#endif
+#include <ostream>
+
+namespace host {
+
+HostRunner::HostRunner(HostLog& log, std::ostream& out, std::ostream& err)
+    : m_log(log), m_out(out), m_err(err), m_services(log) {}
+
+HostRunner::~HostRunner() { StopAndRelease(); }
+
+bool HostRunner::LoadPlugin() {
+    if (m_loaded)
+        return true;
+    std::string error;
+    if (!m_loader.Load(&m_services, &error)) {
+        m_err << "ferrowind-host: " << error << "\n";
+        return false;
+    }
+    m_loaded = true;
+    return true;
+}
+
+int HostRunner::List() {
+    if (!LoadPlugin())
+        return 1;
+    int index = 0;
+    for (IPelkDeviceFactory* factory : m_loader.Factories()) {
+        m_out << index++ << " " << factory->GetTypeName() << "\n";
+        std::string description = factory->GetDescription();
+        size_t start = 0;
+        while (start <= description.size()) {
+            size_t end = description.find('\n', start);
+            if (end == std::string::npos)
+                end = description.size();
+            const std::string line = description.substr(start, end - start);
+            m_out << (line.empty() ? "" : "    ") << line << "\n";
+            start = end + 1;
+        }
+    }
+    return 0;
+}
+
+bool HostRunner::Configure(const std::string& configText) {
+    Config config;
+    std::string error;
+    if (!ParseConfig(configText, &config, &error)) {
+        m_err << "ferrowind-host: " << error << "\n";
+        return false;
+    }
+    if (!LoadPlugin())
+        return false;
+    auto fail = [&](const ConfigEntry& entry, const std::string& why) {
+        m_err << "ferrowind-host: line " << entry.line << ": " << why << "\n";
+        return false;
+    };
+    for (const ConfigEntry& entry : config.entries) {
+        switch (entry.kind) {
+        case ConfigEntry::Port:
+            if (!fw_MapPort(entry.first.c_str(), entry.second.c_str()))
+                return fail(entry, "cannot map " + entry.first + " to " + entry.second);
+            break;
+        case ConfigEntry::Pair:
+            if (!fw_CreateVirtualPair(entry.first.c_str(), entry.second.c_str()))
+                return fail(entry, "cannot pair " + entry.first + " with " + entry.second +
+                                       " (a name already in use?)");
+            break;
+        case ConfigEntry::Device: {
+            IPelkDeviceFactory* factory = m_loader.FindType(entry.first);
+            if (!factory)
+                return fail(entry, "unknown device type \"" + entry.first + "\"");
+            IPelkDevice* made = nullptr;
+            factory->CreateDevice(&made);
+            CRefPtr<IPelkDevice> device = CRefPtr<IPelkDevice>::Adopt(made);
+            if (!device)
+                return fail(entry, "the " + entry.first + " factory made no device");
+            if (!device->SetSettings(entry.second.c_str()))
+                return fail(entry, entry.first + " refused the settings \"" + entry.second + "\"");
+            m_out << "device " << m_devices.size() << ": " << device->GetDisplayName() << "\n";
+            m_devices.push_back(device);
+            break;
+        }
+        }
+    }
+    m_out.flush();
+    m_services.SetDevices(m_devices);
+    return true;
+}
+
+int HostRunner::Check(const std::string& configText) { return Configure(configText) ? 0 : 1; }
+
+int HostRunner::Run(const std::string& configText, const std::function<void()>& waitForStop) {
+    if (!Configure(configText))
+        return 1;
+    // Spies start last, so the devices they watch are running.
+    for (int spies = 0; spies < 2; ++spies) {
+        for (size_t i = 0; i < m_devices.size(); ++i) {
+            const bool isSpy = std::string(m_devices[i]->GetFactory()->GetTypeName()) == "Spy";
+            if (isSpy != (spies == 1))
+                continue;
+            if (m_devices[i]->Start())
+                m_started.push_back(i);
+            else
+                m_log.Info("device " + std::to_string(i) + " (" + m_devices[i]->GetDisplayName() +
+                           ") did not start");
+        }
+    }
+    m_log.Info("running; SIGINT or SIGTERM stops");
+    waitForStop();
+    m_log.Info("stopping");
+    StopAndRelease();
+    return 0;
+}
+
+void HostRunner::StopAndRelease() {
+    while (!m_started.empty()) {
+        m_devices[m_started.back()]->Stop();
+        m_started.pop_back();
+    }
+    m_services.ReleaseDevices();
+    m_devices.clear();
+}
+
+} // namespace host

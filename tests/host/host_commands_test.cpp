@@ -1,0 +1,76 @@
+#include "support/Subprocess.h"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+using fwtest::BinDir;
+using fwtest::RunToEnd;
+
+std::string Host() { return BinDir() + "/ferrowind-host"; }
+
+std::string WriteConfig(const std::string& text) {
+    char path[] = "/tmp/fw-host-config-XXXXXX";
+    int fd = mkstemp(path);
+    ::write(fd, text.data(), text.size());
+    ::close(fd);
+    return path;
+}
+
+TEST(HostCommands, ListShowsTheSevenTypesInIndexOrder) {
+    std::string output;
+    ASSERT_EQ(RunToEnd({Host(), "list"}, &output), 0) << output;
+    const char* types[] = {"0 TcpServer\n",          "1 TcpClient\n", "2 Serial Redirector\n", "3 UDP Manager\n",
+                           "4 Simple UDP Manager\n", "5 Bridge\n",    "6 Spy\n"};
+    size_t at = 0;
+    for (const char* type : types) {
+        size_t found = output.find(type, at);
+        ASSERT_NE(found, std::string::npos) << type << output;
+        at = found;
+    }
+    EXPECT_NE(output.find("    Bridge connects two data streams\n"), std::string::npos);
+}
+
+TEST(HostCommands, CheckNamesTheFirstBadLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"device Bridge = a;b\ndevice Teleporter = 1;2\n", "line 2: unknown device type \"Teleporter\""},
+        {"# fine\ndevice TcpServer = 5555\n", "line 2: TcpServer refused the settings \"5555\""},
+        {"port COM5 = \n", "line 1:"},
+        {"device Bridge = a;b\ndevice Bridge = a;b;c\n", "line 2: Bridge refused"},
+    };
+    for (const auto& [text, message] : cases) {
+        const std::string path = WriteConfig(text);
+        std::string output;
+        EXPECT_NE(RunToEnd({Host(), "check", path}, &output), 0) << text;
+        EXPECT_NE(output.find(message), std::string::npos) << output;
+        std::remove(path.c_str());
+    }
+    std::string output;
+    EXPECT_NE(RunToEnd({Host(), "check", "/nonexistent/config"}, &output), 0);
+    EXPECT_NE(RunToEnd({Host(), "frobnicate"}, &output), 0);
+}
+
+TEST(HostCommands, CheckPrintsEachDeviceName) {
+    const std::string path = WriteConfig("device Bridge = memory:a;memory:b\ndevice Spy = 0;memory:c\n");
+    std::string output;
+    EXPECT_EQ(RunToEnd({Host(), "check", path}, &output), 0) << output;
+    EXPECT_NE(output.find("device 0: "), std::string::npos) << output;
+    EXPECT_NE(output.find("device 1: "), std::string::npos) << output;
+    std::remove(path.c_str());
+}
+
+TEST(HostCommands, RunStopsOnSigterm) {
+    const std::string path = WriteConfig("device Bridge = memory:a;memory:b\n");
+    fwtest::Subprocess host({Host(), "run", path});
+    ASSERT_TRUE(host.WaitForOutput("host running")) << host.Output();
+    host.Signal(SIGTERM);
+    EXPECT_EQ(host.Wait(), 0) << host.Output();
+    EXPECT_NE(host.Output().find("host stopping"), std::string::npos);
+    std::remove(path.c_str());
+}
+
+} // namespace
