@@ -48,17 +48,26 @@ Socket::~Socket() {
         ::close(m_fd);
 }
 
-std::shared_ptr<Socket> Socket::Connect(const std::string& host, uint16_t port, int timeoutMs,
-                                        std::string* error) {
-    sockaddr_in address;
-    if (!Resolve(host, port, &address, error))
+// A fresh TCP socket for the resolved address.
+std::shared_ptr<Socket> NewTcpSocket(const std::string& host, uint16_t port, sockaddr_in* address,
+                                     std::string* error) {
+    if (!Resolve(host, port, address, error))
         return nullptr;
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         *error = std::strerror(errno);
         return nullptr;
     }
-    auto socket = std::make_shared<Socket>(fd);
+    return std::make_shared<Socket>(fd);
+}
+
+std::shared_ptr<Socket> Socket::Connect(const std::string& host, uint16_t port, int timeoutMs,
+                                        std::string* error) {
+    sockaddr_in address;
+    auto socket = NewTcpSocket(host, port, &address, error);
+    if (!socket)
+        return nullptr;
+    const int fd = socket->Descriptor();
     SetNonBlocking(fd);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         if (errno != EINPROGRESS) {
@@ -85,14 +94,10 @@ std::shared_ptr<Socket> Socket::Connect(const std::string& host, uint16_t port, 
 
 std::shared_ptr<Socket> Socket::Listen(const std::string& host, uint16_t port, std::string* error) {
     sockaddr_in address;
-    if (!Resolve(host, port, &address, error))
+    auto socket = NewTcpSocket(host, port, &address, error);
+    if (!socket)
         return nullptr;
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return nullptr;
-    }
-    auto socket = std::make_shared<Socket>(fd);
+    const int fd = socket->Descriptor();
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, 4) != 0) {

@@ -33,6 +33,8 @@ public:
     // The port actually bound (for port 0).
     uint16_t LocalPort() const;
 
+    int Descriptor() const { return m_fd; }
+
 private:
     int m_fd;
 };
