@@ -6,6 +6,9 @@
 #if __has_include("win/files.h")
 #include "win/files.h"
 #endif
+#if __has_include("win/directories.h")
+#include "win/directories.h"
+#endif
 #if __has_include("win/serial.h")
 #include "win/serial.h"
 #endif
