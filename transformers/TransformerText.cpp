@@ -1,0 +1,143 @@
+#include "transformers/TransformerText.h"
+
+#include "plugin/SettingsString.h"
+#include "transformers/HexCodec.h"
+#include "transformers/PendingLimit.h"
+#include "transformers/RecordTag.h"
+#include "utilities/CScopeLock.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// A flag that only the value 1 turns on.
+bool ReadStrictFlag(const std::string& field) {
+    return ParseSettingsInt(field) == 1;
+}
+
+} // namespace
+
+void TransformerText::OnInitProperties(CRefPtr<LumicUtilities::IPropertyListCtrl> /*list*/,
+                                       LumicUtilities::CPropertyListCtrlMapper& /*mapper*/) {}
+
+std::string TransformerText::SaveSettings() {
+    std::string record = "text_v001;";
+    record += Settings.Enabled ? "1;" : "0;";
+    record += EncodeHexString(Settings.NewLineSeparator) + ";";
+    record += Settings.IsNewLineSeparatorInHexFormat ? "1;" : "0;";
+    record += EncodeHexString(Settings.Regex_Replace_From) + ";";
+    record += EncodeHexString(Settings.Regex_Replace_To) + ";";
+    record += Settings.RemoveLineSeparatorsAfterScan ? "1;" : "0;";
+    record += Settings.WaitForNewLine ? "1" : "0";
+    return record;
+}
+
+void TransformerText::LoadSettings(const char* record) {
+    const std::vector<std::string> fields = SplitSettings(record ? record : "", ";");
+    TransformerTextSettings settings;
+    if (fields.size() >= 8 && RecordTagMatches(fields[0], "text_v", 1)) {
+        settings.Enabled = ParseSettingsInt(fields[1]) != 0;
+        settings.NewLineSeparator = DecodeHexString(fields[2].c_str());
+        settings.IsNewLineSeparatorInHexFormat = ReadStrictFlag(fields[3]);
+        settings.Regex_Replace_From = DecodeHexString(fields[4].c_str());
+        settings.Regex_Replace_To = DecodeHexString(fields[5].c_str());
+        settings.RemoveLineSeparatorsAfterScan = ReadStrictFlag(fields[6]);
+        settings.WaitForNewLine = ReadStrictFlag(fields[7]);
+    }
+    ApplySettings(settings);
+}
+
+void TransformerText::ApplySettings(const TransformerTextSettings& settings) {
+    Settings = settings;
+    if (Settings.NewLineSeparator.empty())
+        EffectiveSeparator = "\r";
+    else if (Settings.IsNewLineSeparatorInHexFormat)
+        EffectiveSeparator = DecodeHexString(Settings.NewLineSeparator.c_str());
+    else
+        EffectiveSeparator = Settings.NewLineSeparator;
+    // What is pending was scanned for the old separator.
+    ScanFrom = 0;
+}
+
+bool TransformerText::PutData(const std::vector<char>& chunk) {
+    LumicUtilities::CScopeLock lock(*this);
+    const bool enabled = IsEnabled();
+    if (enabled && !chunk.empty()) {
+        const void* zero = memchr(chunk.data(), 0, chunk.size());
+        const size_t length = zero ? static_cast<const char*>(zero) - chunk.data() : chunk.size();
+        PendingText.append(chunk.data(), length);
+    }
+    return enabled;
+}
+
+bool TransformerText::GetData(std::vector<char>& data) {
+    LumicUtilities::CScopeLock lock(*this);
+    if (!IsEnabled())
+        return false;
+
+    // Pieces are (offset, length) within the text taken from PendingText.
+    std::vector<std::pair<size_t, size_t>> pieces;
+    std::string text;
+    text.swap(PendingText);
+    if (!Settings.WaitForNewLine || EffectiveSeparator.empty()) {
+        pieces.emplace_back(0, text.size());
+        ScanFrom = 0;
+    } else {
+        const size_t n = EffectiveSeparator.size();
+        size_t cut = 0;
+        while (cut < text.size()) {
+            // Only the end of what was scanned before can begin a separator that new data completes.
+            const size_t p = text.find(EffectiveSeparator, std::max(cut, ScanFrom));
+            if (p == std::string::npos)
+                break;
+            pieces.emplace_back(cut, Settings.RemoveLineSeparatorsAfterScan ? p - cut : p + n - cut);
+            cut = p + n;
+        }
+        if (text.size() - cut > kTransformerPendingLimit) {
+            pieces.emplace_back(cut, text.size() - cut);
+            cut = text.size();
+        }
+        PendingText.assign(text, cut, std::string::npos);
+        ScanFrom = PendingText.size() >= n ? PendingText.size() - (n - 1) : 0;
+    }
+
+    std::string out;
+    if (Settings.Regex_Replace_From.empty()) {
+        if (pieces.size() == 1 && pieces[0].second == text.size())
+            out.swap(text);
+        else
+            for (const auto& [offset, length] : pieces)
+                out.append(text, offset, length);
+    } else {
+        for (const auto& [offset, length] : pieces)
+            AppendReplaced(text.data() + offset, text.data() + offset + length,
+                           Settings.Regex_Replace_From.c_str(), Settings.Regex_Replace_To.c_str(), out);
+    }
+    data.assign(out.begin(), out.end());
+    return true;
+}
+
+std::string TransformerText::RegexReplace(const char* piece, const char* pattern, const char* format) {
+    std::string out;
+    AppendReplaced(piece, piece + strlen(piece), pattern, format, out);
+    return out;
+}
+
+void TransformerText::AppendReplaced(const char* begin, const char* end, const char* pattern,
+                                     const char* format, std::string& out) {
+    // Compiling is the costly part; a pattern that failed is compiled again, so it throws every time.
+    if (!CompiledExpression || CompiledPattern != pattern) {
+        CompiledExpression.reset();
+        CompiledExpression.emplace(pattern);
+        CompiledPattern = pattern;
+    }
+    const size_t start = out.size();
+    boost::regex_replace(std::back_inserter(out), begin, end, *CompiledExpression, format);
+    // Each replaced piece counts up to its first zero byte.
+    const size_t zero = out.find('\0', start);
+    if (zero != std::string::npos)
+        out.resize(zero);
+}
