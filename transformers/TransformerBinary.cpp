@@ -31,6 +31,26 @@ std::vector<char> ReplaceBytes(const std::vector<char>& data, const std::vector<
     return out;
 }
 
+// The end of the occurrence of separator that ends furthest right and starts at from or later; 0 if none.
+size_t EndOfLastOccurrence(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& separator,
+                           size_t from) {
+    const size_t n = separator.size();
+    if (bytes.size() < n)
+        return 0;
+    const uint8_t* const base = bytes.data();
+    // Candidate starts lie in [from, limit).
+    size_t limit = bytes.size() - n + 1;
+    while (limit > from) {
+        const auto* start = static_cast<const uint8_t*>(memrchr(base + from, separator[0], limit - from));
+        if (!start)
+            return 0;
+        if (memcmp(start, separator.data(), n) == 0)
+            return static_cast<size_t>(start - base) + n;
+        limit = static_cast<size_t>(start - base);
+    }
+    return 0;
+}
+
 } // namespace
 
 void TransformerBinary::OnInitProperties(CRefPtr<LumicUtilities::IPropertyListCtrl> /*list*/,
@@ -70,8 +90,10 @@ void TransformerBinary::ApplySettings(const TransformerBinarySettings& settings)
 bool TransformerBinary::PutData(const std::vector<char>& chunk) {
     LumicUtilities::CScopeLock lock(*this);
     const bool enabled = IsEnabled();
-    if (enabled)
-        PendingBytes.insert(PendingBytes.end(), chunk.begin(), chunk.end());
+    if (enabled) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(chunk.data());
+        PendingBytes.insert(PendingBytes.end(), bytes, bytes + chunk.size());
+    }
     return enabled;
 }
 
@@ -83,16 +105,12 @@ bool TransformerBinary::GetData(std::vector<char>& data) {
     const std::vector<uint8_t>& separator = Settings.SeparatorBytes;
     size_t end = PendingBytes.size();
     if (Settings.WaitForNewLine && !separator.empty()) {
-        // The occurrence that ends furthest right; only bytes from ScanFrom on can begin a new one.
-        const auto searchFrom = PendingBytes.begin() + std::min(ScanFrom, PendingBytes.size());
-        const auto found = std::find_end(searchFrom, PendingBytes.end(), separator.begin(), separator.end());
-        end = found == PendingBytes.end()
-                  ? 0
-                  : static_cast<size_t>(found - PendingBytes.begin()) + separator.size();
+        end = EndOfLastOccurrence(PendingBytes, separator, ScanFrom);
         if (PendingBytes.size() - end > kTransformerPendingLimit)
             end = PendingBytes.size();
     }
-    data.assign(PendingBytes.begin(), PendingBytes.begin() + end);
+    const auto* pending = reinterpret_cast<const char*>(PendingBytes.data());
+    data.assign(pending, pending + end);
     PendingBytes.erase(PendingBytes.begin(), PendingBytes.begin() + end);
     const size_t n = separator.size();
     ScanFrom = n && PendingBytes.size() >= n ? PendingBytes.size() - (n - 1) : 0;

@@ -78,45 +78,52 @@ bool TransformerText::GetData(std::vector<char>& data) {
     if (!IsEnabled())
         return false;
 
-    // Pieces are (offset, length) within the text taken from PendingText.
+    // Pieces are (offset, length) within text, the part of PendingText that this call hands on.
     std::vector<std::pair<size_t, size_t>> pieces;
     std::string text;
-    text.swap(PendingText);
     if (!Settings.WaitForNewLine || EffectiveSeparator.empty()) {
+        text.swap(PendingText);
         pieces.emplace_back(0, text.size());
         ScanFrom = 0;
     } else {
         const size_t n = EffectiveSeparator.size();
         size_t cut = 0;
-        while (cut < text.size()) {
+        while (cut < PendingText.size()) {
             // Only the end of what was scanned before can begin a separator that new data completes.
-            const size_t p = text.find(EffectiveSeparator, std::max(cut, ScanFrom));
+            const size_t p = PendingText.find(EffectiveSeparator, std::max(cut, ScanFrom));
             if (p == std::string::npos)
                 break;
             pieces.emplace_back(cut, Settings.RemoveLineSeparatorsAfterScan ? p - cut : p + n - cut);
             cut = p + n;
         }
-        if (text.size() - cut > kTransformerPendingLimit) {
-            pieces.emplace_back(cut, text.size() - cut);
-            cut = text.size();
+        if (PendingText.size() - cut > kTransformerPendingLimit) {
+            pieces.emplace_back(cut, PendingText.size() - cut);
+            cut = PendingText.size();
         }
-        PendingText.assign(text, cut, std::string::npos);
+        // Only the tail after the last separator is copied; with no separator nothing is.
+        if (cut > 0) {
+            text.swap(PendingText);
+            PendingText.assign(text, cut, std::string::npos);
+        }
         ScanFrom = PendingText.size() >= n ? PendingText.size() - (n - 1) : 0;
     }
 
-    std::string out;
     if (Settings.Regex_Replace_From.empty()) {
-        if (pieces.size() == 1 && pieces[0].second == text.size())
-            out.swap(text);
-        else
-            for (const auto& [offset, length] : pieces)
-                out.append(text, offset, length);
+        data.clear();
+        for (const auto& [offset, length] : pieces)
+            data.insert(data.end(), text.data() + offset, text.data() + offset + length);
     } else {
+        std::string out;
         for (const auto& [offset, length] : pieces)
             AppendReplaced(text.data() + offset, text.data() + offset + length,
                            Settings.Regex_Replace_From.c_str(), Settings.Regex_Replace_To.c_str(), out);
+        data.assign(out.begin(), out.end());
     }
-    data.assign(out.begin(), out.end());
+    // Keeps the buffer for the next chunk.
+    if (PendingText.empty()) {
+        text.clear();
+        PendingText.swap(text);
+    }
     return true;
 }
 
