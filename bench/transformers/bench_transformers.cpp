@@ -1,0 +1,111 @@
+// Megabytes per second through each transformer, fed in chunks as the Bridge feeds them.
+//   bench_transformers --make-data FILE MEBIBYTES   writes the test traffic (text lines)
+//   bench_transformers DATA [OUTDIR]                times every case; with OUTDIR, also writes each
+//                                                   case's output (64 KiB chunks) for comparison
+#include "transformers/TransformerFactory.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    const char* name;
+    int type;
+    const char* record;
+};
+
+// Line mode is on wherever sed's line-by-line replacement is the comparison, so outputs match.
+const Case kCases[] = {
+    {"text pass-through", 1, "text_v001;1;0A00;0;00;00;0;0"},
+    {"binary pass-through", 2, "bin_v001;1;0;0x0A;;"},
+    {"text line mode", 1, "text_v001;1;0A00;0;00;00;0;1"},
+    {"binary line mode", 2, "bin_v001;1;1;0x0A;;"},
+    // ([0-9]+) -> <$1>, line by line
+    {"text regex replace", 1, "text_v001;1;0A00;0;285B302D395D2B2900;3C24313E00;0;1"},
+    // "status=" -> "s:", line by line
+    {"binary byte replace", 2, "bin_v001;1;1;0x0A;737461747573 3D;73 3A"},
+    // A separator (0x01) that never comes: pending grows to its limit and is handed on.
+    {"text no separator", 1, "text_v001;1;0100;0;00;00;0;1"},
+    {"binary no separator", 2, "bin_v001;1;1;0x01;;"},
+};
+
+const size_t kChunkSizes[] = {64, 4096, 65536};
+
+int MakeData(const char* path, long mebibytes) {
+    std::ofstream out(path, std::ios::binary);
+    const size_t total = static_cast<size_t>(mebibytes) * 1024 * 1024;
+    unsigned seed = 12345;
+    std::string line;
+    for (size_t written = 0; written < total; written += line.size()) {
+        seed = seed * 1103515245u + 12345u;
+        const unsigned r = seed >> 8;
+        line = "id=" + std::to_string(r % 1000000) + " name=sensor-" + std::to_string(r % 97) +
+               " temp=" + std::to_string(r % 400 / 10) + "." + std::to_string(r % 10) +
+               " status=" + ((r & 3) ? "OK" : "FAIL") + " note=the quick brown fox\n";
+        out << line;
+    }
+    return out ? 0 : 1;
+}
+
+double RunOnce(ITransformer& transformer, const std::vector<char>& data, size_t chunkSize,
+               std::string* output) {
+    std::vector<char> chunk;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t at = 0; at < data.size(); at += chunkSize) {
+        const size_t n = std::min(chunkSize, data.size() - at);
+        chunk.assign(data.begin() + at, data.begin() + at + n);
+        if (transformer.PutData(chunk) && !transformer.GetData(chunk))
+            chunk.clear();
+        if (output)
+            output->append(chunk.begin(), chunk.end());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--make-data")
+        return MakeData(argv[2], std::atol(argv[3]));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DATA [OUTDIR] | --make-data FILE MEBIBYTES\n", argv[0]);
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    const std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.empty()) {
+        std::fprintf(stderr, "no data in %s\n", argv[1]);
+        return 1;
+    }
+    const char* outDir = argc > 2 ? argv[2] : nullptr;
+
+    std::printf("%-22s %10s %10s\n", "case", "chunk", "MB/s");
+    for (size_t c = 0; c < std::size(kCases); ++c) {
+        for (size_t chunkSize : kChunkSizes) {
+            double seconds = 0;
+            size_t bytes = 0;
+            // At least half a second of work per figure, each pass on fresh transformers.
+            do {
+                const auto transformer = TransformerFactory::Create(kCases[c].type);
+                transformer->LoadSettings(kCases[c].record);
+                std::string output;
+                const bool keep = outDir && chunkSize == 65536 && bytes == 0;
+                seconds += RunOnce(*transformer, data, chunkSize, keep ? &output : nullptr);
+                bytes += data.size();
+                if (keep) {
+                    const std::string path = std::string(outDir) + "/case" + std::to_string(c) + ".out";
+                    std::ofstream(path, std::ios::binary) << output;
+                }
+            } while (seconds < 0.5);
+            std::printf("%-22s %10zu %10.1f\n", kCases[c].name, chunkSize, bytes / seconds / 1e6);
+        }
+    }
+    return 0;
+}
