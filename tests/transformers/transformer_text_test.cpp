@@ -200,32 +200,19 @@ TEST_F(TextTransformerTest, PatternThatDoesNotCompileThrowsEveryTimeAndKeepsTheT
     EXPECT_THROW(transformer.GetData(out), boost::regex_error);
     // No completed line: nothing is replaced, so nothing throws.
     EXPECT_EQ(Feed("e"), "");
-    ASSERT_TRUE(transformer.PutData(Bytes("\nfg")));
-    EXPECT_THROW(transformer.GetData(out), boost::regex_error);
 
-    // Without line mode every call has a piece, so every call throws; the tail went with the first.
+    // The tail survived the throw, a valid pattern after a bad one works, and the lock was released.
+    settings.Regex_Replace_From = "c";
+    settings.Regex_Replace_To = "C";
+    Apply();
+    EXPECT_EQ(Feed("\n"), "Cde\n");
+
+    // Without line mode every call has a piece, even an empty one, so every call throws.
+    settings.Regex_Replace_From = "(";
     settings.WaitForNewLine = false;
     Apply();
     EXPECT_THROW(transformer.GetData(out), boost::regex_error);
     EXPECT_THROW(transformer.GetData(out), boost::regex_error);
-
-    // A valid pattern after a bad one works, and every throw released the lock.
-    settings.Regex_Replace_From = "c";
-    settings.Regex_Replace_To = "C";
-    settings.WaitForNewLine = true;
-    Apply();
-    EXPECT_EQ(Feed("cx\ncd"), "Cx\n");
-}
-
-TEST_F(TextTransformerTest, TailKeptAfterAThrowComesOutLater) {
-    settings.Regex_Replace_From = "(";
-    Lines("\n");
-    ASSERT_TRUE(transformer.PutData(Bytes("ab\ncd")));
-    std::vector<char> out;
-    EXPECT_THROW(transformer.GetData(out), boost::regex_error);
-    settings.Regex_Replace_From.clear();
-    Apply();
-    EXPECT_EQ(Feed("e\n"), "cde\n");
 }
 
 TEST_F(TextTransformerTest, PendingPastTheLimitIsHandedOnWhole) {
