@@ -9,8 +9,8 @@ namespace host {
 struct ConfigEntry {
     enum Kind { Port, Pair, Device } kind;
     int line;
-    std::string first;   // port name, first pair member, or device type
-    std::string second;  // device path, second pair member, or settings
+    std::string first;  // port name, first pair member, or device type
+    std::string second; // device path, second pair member, or settings
 };
 
 struct Config {

@@ -2,13 +2,7 @@
 
 #include <windows.h>
 
-#if __has_include(<fw/ports.h>)
 #include <fw/ports.h>
-#else
-// Until the serial layer lands.
-inline BOOL fw_MapPort(const char*, const char*) { return FALSE; }
-inline BOOL fw_CreateVirtualPair(const char*, const char*) { return FALSE; }
-#endif
 #include <ostream>
 
 namespace host {
@@ -16,7 +10,9 @@ namespace host {
 HostRunner::HostRunner(HostLog& log, std::ostream& out, std::ostream& err)
     : m_log(log), m_out(out), m_err(err), m_services(log) {}
 
-HostRunner::~HostRunner() { StopAndRelease(); }
+HostRunner::~HostRunner() {
+    StopAndRelease();
+}
 
 bool HostRunner::LoadPlugin() {
     if (m_loaded)
@@ -96,7 +92,9 @@ bool HostRunner::Configure(const std::string& configText) {
     return true;
 }
 
-int HostRunner::Check(const std::string& configText) { return Configure(configText) ? 0 : 1; }
+int HostRunner::Check(const std::string& configText) {
+    return Configure(configText) ? 0 : 1;
+}
 
 int HostRunner::Run(const std::string& configText, const std::function<void()>& waitForStop) {
     if (!Configure(configText))

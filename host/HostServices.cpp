@@ -8,7 +8,9 @@ int HostServices::EditCommSettings(HWND parent, CommPortSettings* settings) {
     return host::EditCommSettings(parent, settings);
 }
 
-int HostServices::FillComPortCombo(HWND combo, int flags) { return host::FillComPortCombo(combo, flags); }
+int HostServices::FillComPortCombo(HWND combo, int flags) {
+    return host::FillComPortCombo(combo, flags);
+}
 
 int HostServices::Log(const char* text, int level) {
     m_log.Write(level, text);
@@ -19,7 +21,9 @@ int HostServices::AddInformationPage(const char* title, HWND page, HICON icon) {
     return host::AddInformationPage(title, page, icon);
 }
 
-int HostServices::LocalizeDialog(HWND dialog) { return host::LocalizeDialog(dialog); }
+int HostServices::LocalizeDialog(HWND dialog) {
+    return host::LocalizeDialog(dialog);
+}
 
 CRefPtr<IPelkDevice> HostServices::GetDevice(int index) {
     std::lock_guard<std::mutex> guard(m_devicesMutex);

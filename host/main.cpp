@@ -1,5 +1,6 @@
 // ferrowind-host: a small host that loads the plug-in and runs devices from a configuration file.
 #include "host/DemoConfig.h"
+#include "host/DemoTraffic.h"
 #include "host/HostLog.h"
 #include "host/HostRunner.h"
 #include "host/PageCommand.h"
@@ -18,7 +19,8 @@
 namespace {
 
 int Usage() {
-    std::cerr << "usage: ferrowind-host [-v] list | check CONFIG | run CONFIG | demo | page TYPE [SETTINGS]\n";
+    std::cerr
+        << "usage: ferrowind-host [-v] list | check CONFIG | run CONFIG | demo | page TYPE [SETTINGS]\n";
     return 2;
 }
 
@@ -73,8 +75,14 @@ int main(int argc, char** argv) {
 
     if (command == "list" && argc == first + 1)
         return runner.List();
-    if (command == "demo" && argc == first + 1)
-        return runner.Run(host::kDemoConfig, wait);
+    if (command == "demo" && argc == first + 1) {
+        host::DemoTraffic traffic(log);
+        return runner.Run(host::kDemoConfig, [&] {
+            traffic.Start();
+            wait();
+            traffic.Stop();
+        });
+    }
     if ((command == "check" || command == "run") && argc == first + 2) {
         std::string text;
         if (!ReadConfig(argv[first + 1], &text))

@@ -3,8 +3,8 @@
 #include <afxwin.h>
 
 CDeviceFactoryBase::CDeviceFactoryBase(const char* typeName, const char* description, unsigned pictureId)
-    : m_typeName(typeName), m_description(std::string(description) +
-                                          "\n\n* This device does not create new serial port."),
+    : m_typeName(typeName),
+      m_description(std::string(description) + "\n\n* This device does not create new serial port."),
       m_pictureId(pictureId), m_pictureTried(false) {}
 
 HBITMAP CDeviceFactoryBase::GetPicture() {

@@ -60,7 +60,8 @@ public:
 class IDataStreamFactory {
 public:
     virtual CRefPtr<IDataStream> CreateStreamOfKind(int kind) = 0;
-    virtual int EditStreamSettings(CRefPtr<IDataStream> stream, CRefPtr<IDataStream>* result, HWND parent) = 0;
+    virtual int EditStreamSettings(CRefPtr<IDataStream> stream, CRefPtr<IDataStream>* result,
+                                   HWND parent) = 0;
     virtual int Reserved3() = 0;
     virtual int Reserved4() = 0;
     virtual CRefPtr<IDataStream> CreateStream(const char* settings) = 0;

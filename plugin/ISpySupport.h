@@ -5,8 +5,8 @@ class IPelkDevice;
 // The callback interface of a spy: told of every buffer a watched device moves.
 class IDeviceSpyInterface {
 public:
-    virtual void OnSpyData(IPelkDevice* device, const unsigned char* data, int length, int direction, int reserved,
-                           const char* label) = 0;
+    virtual void OnSpyData(IPelkDevice* device, const unsigned char* data, int length, int direction,
+                           int reserved, const char* label) = 0;
 
 protected:
     ~IDeviceSpyInterface() = default;

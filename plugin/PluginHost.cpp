@@ -27,8 +27,12 @@ std::string Conversions(const char* format) {
 }
 } // namespace
 
-IPluginHost* GetPluginHost() { return g_host.load(std::memory_order_acquire); }
-void SetPluginHost(IPluginHost* host) { g_host.store(host, std::memory_order_release); }
+IPluginHost* GetPluginHost() {
+    return g_host.load(std::memory_order_acquire);
+}
+void SetPluginHost(IPluginHost* host) {
+    g_host.store(host, std::memory_order_release);
+}
 
 void PluginLog(int level, const std::string& text) {
     if (IPluginHost* host = GetPluginHost())

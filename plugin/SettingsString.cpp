@@ -30,4 +30,6 @@ int ParseSettingsInt(const std::string& text) {
     return static_cast<int>(value);
 }
 
-uint16_t LowPortBits(int number) { return static_cast<uint16_t>(static_cast<unsigned>(number) & 0xFFFFu); }
+uint16_t LowPortBits(int number) {
+    return static_cast<uint16_t>(static_cast<unsigned>(number) & 0xFFFFu);
+}

@@ -8,7 +8,8 @@ namespace streams {
 class InvalidStream : public StreamBase {
 public:
     InvalidStream(std::string settings, const std::string& why)
-        : StreamBase("Invalid stream settings \"" + settings + "\": " + why), m_settings(std::move(settings)) {}
+        : StreamBase("Invalid stream settings \"" + settings + "\": " + why),
+          m_settings(std::move(settings)) {}
     std::string Settings() const override { return m_settings; }
 
 protected:

@@ -18,7 +18,7 @@ struct Channels {
 };
 
 Channels& AllChannels() {
-    static Channels* channels = new Channels();  // outlives streams released at exit
+    static Channels* channels = new Channels(); // outlives streams released at exit
     return *channels;
 }
 
@@ -26,7 +26,9 @@ Channels& AllChannels() {
 
 MemoryStream::MemoryStream(std::string name) : StreamBase("Memory " + name), m_channelName(std::move(name)) {}
 
-MemoryStream::~MemoryStream() { Close(); }
+MemoryStream::~MemoryStream() {
+    Close();
+}
 
 bool MemoryStream::OpenChannel() {
     m_endpoint = std::make_shared<Endpoint>();

@@ -16,7 +16,9 @@ namespace streams {
 
 namespace {
 
-void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void SetNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 bool Resolve(const std::string& host, uint16_t port, sockaddr_in* address, std::string* error) {
     std::memset(address, 0, sizeof(*address));
@@ -148,7 +150,8 @@ bool Socket::SendAll(const unsigned char* data, size_t count, int timeoutMs) {
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd p{m_fd, POLLOUT, 0};
@@ -160,7 +163,9 @@ bool Socket::SendAll(const unsigned char* data, size_t count, int timeoutMs) {
     return true;
 }
 
-void Socket::Shutdown() { ::shutdown(m_fd, SHUT_RDWR); }
+void Socket::Shutdown() {
+    ::shutdown(m_fd, SHUT_RDWR);
+}
 
 uint16_t Socket::LocalPort() const {
     sockaddr_in address{};

@@ -11,7 +11,9 @@ TcpClientStream::TcpClientStream(std::string host, uint16_t port)
     Rename();
 }
 
-void TcpClientStream::Rename() { SetName("TCP client " + m_host + ":" + std::to_string(m_port)); }
+void TcpClientStream::Rename() {
+    SetName("TCP client " + m_host + ":" + std::to_string(m_port));
+}
 
 void TcpClientStream::SetIntProperty(const char* name, int value) {
     std::lock_guard<std::mutex> guard(m_channelMutex);
@@ -29,7 +31,9 @@ void TcpClientStream::SetStringProperty(const char* name, const char* value) {
     }
 }
 
-std::string TcpClientStream::Settings() const { return "tcp:" + m_host + ":" + std::to_string(m_port); }
+std::string TcpClientStream::Settings() const {
+    return "tcp:" + m_host + ":" + std::to_string(m_port);
+}
 
 bool TcpClientStream::OpenChannel() {
     if (m_host.empty() || m_port == 0)

@@ -22,7 +22,8 @@ bool CPicture::LoadFromResource(HMODULE module, unsigned resourceId) {
     const void* bytes = LockResource(loaded);
     if (!bytes)
         return false;
-    return LoadFromBuffer(static_cast<const BYTE*>(bytes), static_cast<int>(SizeofResource(module, resource)));
+    return LoadFromBuffer(static_cast<const BYTE*>(bytes),
+                          static_cast<int>(SizeofResource(module, resource)));
 }
 
 bool CPicture::LoadFromBuffer(const BYTE* data, int size) {

@@ -61,8 +61,12 @@ namespace {
 thread_local DWORD tLastError = 0;
 }
 
-DWORD GetLastError() { return tLastError; }
-void SetLastError(DWORD error) { tLastError = error; }
+DWORD GetLastError() {
+    return tLastError;
+}
+void SetLastError(DWORD error) {
+    tLastError = error;
+}
 
 BOOL CloseHandle(HANDLE handle) {
     std::shared_ptr<KernelObject> object = RemoveKernelObject(handle);

@@ -8,11 +8,14 @@
 
 namespace {
 std::mutex gBlocksMutex;
-std::map<void*, SIZE_T>& Blocks() { return fw::Immortal<std::map<void*, SIZE_T>>(); }
+std::map<void*, SIZE_T>& Blocks() {
+    return fw::Immortal<std::map<void*, SIZE_T>>();
+}
 } // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-    void* block = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+    void* block =
+        (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
     if (!block) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -36,8 +39,12 @@ HGLOBAL GlobalFree(HGLOBAL memory) {
     return nullptr;
 }
 
-LPVOID GlobalLock(HGLOBAL memory) { return memory; }
-BOOL GlobalUnlock(HGLOBAL) { return TRUE; }
+LPVOID GlobalLock(HGLOBAL memory) {
+    return memory;
+}
+BOOL GlobalUnlock(HGLOBAL) {
+    return TRUE;
+}
 
 SIZE_T GlobalSize(HGLOBAL memory) {
     std::lock_guard<std::mutex> guard(gBlocksMutex);

@@ -33,7 +33,9 @@ HMODULE fw_RegisterModule(const char* moduleName, const FW_RESOURCE_ENTRY* entri
     return reinterpret_cast<HMODULE>(Modules().Insert(std::move(module)));
 }
 
-void fw_UnregisterModule(HMODULE module) { Modules().Remove(reinterpret_cast<uint64_t>(module)); }
+void fw_UnregisterModule(HMODULE module) {
+    Modules().Remove(reinterpret_cast<uint64_t>(module));
+}
 
 HRSRC FindResourceA(HMODULE handle, LPCSTR name, LPCSTR type) {
     auto module = Modules().Find(reinterpret_cast<uint64_t>(handle));
@@ -81,4 +83,6 @@ DWORD SizeofResource(HMODULE, HRSRC resource) {
     return resource ? reinterpret_cast<const FW_RESOURCE_ENTRY*>(resource)->size : 0;
 }
 
-BOOL FreeResource(HGLOBAL) { return FALSE; }
+BOOL FreeResource(HGLOBAL) {
+    return FALSE;
+}

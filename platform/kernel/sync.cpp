@@ -12,14 +12,25 @@ static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::opaque));
 static_assert(alignof(std::recursive_mutex) <= alignof(CRITICAL_SECTION));
 } // namespace
 
-void InitializeCriticalSection(LPCRITICAL_SECTION cs) { new (cs->opaque) std::recursive_mutex(); }
-void DeleteCriticalSection(LPCRITICAL_SECTION cs) { MutexOf(cs).~recursive_mutex(); }
-void EnterCriticalSection(LPCRITICAL_SECTION cs) { MutexOf(cs).lock(); }
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return MutexOf(cs).try_lock() ? TRUE : FALSE; }
-void LeaveCriticalSection(LPCRITICAL_SECTION cs) { MutexOf(cs).unlock(); }
+void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+    new (cs->opaque) std::recursive_mutex();
+}
+void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+    MutexOf(cs).~recursive_mutex();
+}
+void EnterCriticalSection(LPCRITICAL_SECTION cs) {
+    MutexOf(cs).lock();
+}
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
+    return MutexOf(cs).try_lock() ? TRUE : FALSE;
+}
+void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    MutexOf(cs).unlock();
+}
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR) {
-    return fw::InsertKernelObject(std::make_shared<fw::Waitable>(manualReset != FALSE, initialState != FALSE));
+    return fw::InsertKernelObject(
+        std::make_shared<fw::Waitable>(manualReset != FALSE, initialState != FALSE));
 }
 
 BOOL SetEvent(HANDLE event) {

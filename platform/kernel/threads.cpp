@@ -75,7 +75,9 @@ DWORD GetCurrentThreadId() {
     return tThreadId;
 }
 
-HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
+HANDLE GetCurrentThread() {
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+}
 
 BOOL SetThreadPriority(HANDLE handle, int priority) {
     if (handle == GetCurrentThread())

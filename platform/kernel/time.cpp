@@ -11,11 +11,14 @@ std::atomic<FW_TICK_SOURCE> gTickSource{nullptr};
 
 ULONGLONG RealTicks() {
     using namespace std::chrono;
-    return static_cast<ULONGLONG>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<ULONGLONG>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 } // namespace
 
-void fw_SetTickSource(FW_TICK_SOURCE source) { gTickSource.store(source); }
+void fw_SetTickSource(FW_TICK_SOURCE source) {
+    gTickSource.store(source);
+}
 
 void Sleep(DWORD milliseconds) {
     if (milliseconds == 0)
@@ -30,7 +33,9 @@ DWORD GetTickCount() {
     return static_cast<DWORD>(RealTicks());
 }
 
-ULONGLONG GetTickCount64() { return RealTicks(); }
+ULONGLONG GetTickCount64() {
+    return RealTicks();
+}
 
 int MulDiv(int number, int numerator, int denominator) {
     if (denominator == 0)

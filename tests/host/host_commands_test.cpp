@@ -11,7 +11,9 @@ namespace {
 using fwtest::BinDir;
 using fwtest::RunToEnd;
 
-std::string Host() { return BinDir() + "/ferrowind-host"; }
+std::string Host() {
+    return BinDir() + "/ferrowind-host";
+}
 
 std::string WriteConfig(const std::string& text) {
     char path[] = "/tmp/fw-host-config-XXXXXX";
@@ -24,8 +26,9 @@ std::string WriteConfig(const std::string& text) {
 TEST(HostCommands, ListShowsTheSevenTypesInIndexOrder) {
     std::string output;
     ASSERT_EQ(RunToEnd({Host(), "list"}, &output), 0) << output;
-    const char* types[] = {"0 TcpServer\n",          "1 TcpClient\n", "2 Serial Redirector\n", "3 UDP Manager\n",
-                           "4 Simple UDP Manager\n", "5 Bridge\n",    "6 Spy\n"};
+    const char* types[] = {"0 TcpServer\n",   "1 TcpClient\n",          "2 Serial Redirector\n",
+                           "3 UDP Manager\n", "4 Simple UDP Manager\n", "5 Bridge\n",
+                           "6 Spy\n"};
     size_t at = 0;
     for (const char* type : types) {
         size_t found = output.find(type, at);
@@ -41,6 +44,7 @@ TEST(HostCommands, CheckNamesTheFirstBadLine) {
         {"# fine\ndevice TcpServer = 5555\n", "line 2: TcpServer refused the settings \"5555\""},
         {"port COM5 = \n", "line 1:"},
         {"device Bridge = a;b\ndevice Bridge = a;b;c\n", "line 2: Bridge refused"},
+        {"pair COM70 COM71\npair COM71 COM72\n", "line 2: cannot pair COM71 with COM72"},
     };
     for (const auto& [text, message] : cases) {
         const std::string path = WriteConfig(text);
@@ -64,7 +68,7 @@ TEST(HostCommands, CheckPrintsEachDeviceName) {
 }
 
 TEST(HostCommands, RunStopsOnSigterm) {
-    const std::string path = WriteConfig("device Bridge = memory:a;memory:b\n");
+    const std::string path = WriteConfig("pair COM60 COM61\ndevice Bridge = memory:a;memory:b\n");
     fwtest::Subprocess host({Host(), "run", path});
     ASSERT_TRUE(host.WaitForOutput("host running")) << host.Output();
     host.Signal(SIGTERM);
@@ -74,3 +78,10 @@ TEST(HostCommands, RunStopsOnSigterm) {
 }
 
 } // namespace
+
+TEST(HostCommands, DemoRunsAndStopsOnSigint) {
+    fwtest::Subprocess host({Host(), "demo"});
+    ASSERT_TRUE(host.WaitForOutput("host running")) << host.Output();
+    host.Signal(SIGINT);
+    EXPECT_EQ(host.Wait(), 0) << host.Output();
+}

@@ -31,12 +31,9 @@ TEST(HostConfig, ReadsEveryKindOfEntry) {
 
 TEST(HostConfig, BadLinesAreNamed) {
     const std::pair<const char*, const char*> cases[] = {
-        {"pair COM1\n", "line 1:"},
-        {"\nport COM1 /dev/x\n", "line 2:"},
-        {"port TTY1 = /dev/x\n", "line 1:"},
-        {"pair COM1 COM1\n", "line 1:"},
-        {"pair COM1 COM2 COM3\n", "line 1:"},
-        {"device TcpServer\n", "line 1:"},
+        {"pair COM1\n", "line 1:"},           {"\nport COM1 /dev/x\n", "line 2:"},
+        {"port TTY1 = /dev/x\n", "line 1:"},  {"pair COM1 COM1\n", "line 1:"},
+        {"pair COM1 COM2 COM3\n", "line 1:"}, {"device TcpServer\n", "line 1:"},
         {"\n\n\nfrobnicate\n", "line 4:"},
     };
     for (const auto& [text, where] : cases) {

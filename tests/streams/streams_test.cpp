@@ -108,7 +108,8 @@ TEST(Streams, OpenFailsWhenNobodyListens) {
         Listener gone;
         port = gone.port;
     }
-    CRefPtr<IDataStream> stream = GetDataStreamFactory()->CreateStream(("tcp:127.0.0.1:" + std::to_string(port)).c_str());
+    CRefPtr<IDataStream> stream =
+        GetDataStreamFactory()->CreateStream(("tcp:127.0.0.1:" + std::to_string(port)).c_str());
     EXPECT_FALSE(stream->Open());
     EXPECT_FALSE(stream->IsOpen());
     CRefPtr<IDataStream> unconfigured = GetDataStreamFactory()->CreateStreamOfKind(STREAM_KIND_DEFAULT);
@@ -159,8 +160,8 @@ TEST(Streams, FileAppendsAndReadsNothing) {
 }
 
 TEST(Streams, UnreadableSettingsGiveAStreamThatSaysWhy) {
-    for (const char* text : {"", "bogus:1", "tcp:host", "tcp:host:99999", "tcp-listen:x", "file:", "memory:",
-                             "memory:a;b", "tcp:h:1,2"}) {
+    for (const char* text : {"", "bogus:1", "tcp:host", "tcp:host:99999", "tcp-listen:x",
+                             "file:", "memory:", "memory:a;b", "tcp:h:1,2"}) {
         CRefPtr<IDataStream> stream = GetDataStreamFactory()->CreateStream(text);
         ASSERT_TRUE(stream) << text;
         EXPECT_FALSE(stream->Open()) << text;

@@ -81,6 +81,8 @@ int RunToEnd(const std::vector<std::string>& argv, std::string* output, int time
     return code;
 }
 
-std::string BinDir() { return FW_BIN_DIR; }
+std::string BinDir() {
+    return FW_BIN_DIR;
+}
 
 } // namespace fwtest

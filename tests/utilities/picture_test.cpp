@@ -41,10 +41,10 @@ TEST(Picture, DamagedGifFailsCleanly) {
     ASSERT_GT(bytes.size(), 100u);
     CPicture picture;
     const std::vector<std::vector<BYTE>> damaged = {
-        std::vector<BYTE>(bytes.begin(), bytes.begin() + 40),     // cut inside the colour table
-        std::vector<BYTE>(bytes.begin(), bytes.begin() + 13),     // header only
-        std::vector<BYTE>{'G', 'I', 'F'},                         // too short
-        std::vector<BYTE>(bytes.size(), 0x5A),                    // not a GIF
+        std::vector<BYTE>(bytes.begin(), bytes.begin() + 40), // cut inside the colour table
+        std::vector<BYTE>(bytes.begin(), bytes.begin() + 13), // header only
+        std::vector<BYTE>{'G', 'I', 'F'},                     // too short
+        std::vector<BYTE>(bytes.size(), 0x5A),                // not a GIF
     };
     for (const auto& data : damaged) {
         EXPECT_FALSE(picture.LoadFromBuffer(data.data(), static_cast<int>(data.size())));

@@ -25,7 +25,8 @@ const TypeRow kTypes[] = {
     {0, "TcpServer", "TCPServer opens TCP port", true, "5555;1;v001,115200,8,0,0,1,1,10,0,0,0,0", "5555;1"},
     {1, "TcpClient", "TcpClient establishes TCP connection", true, "h;1;1;v001,115200,8,0,0,1,1,10,0,0,0,0",
      "h;1;1"},
-    {2, "Serial Redirector", "Serial Redirector redirects data between 2 COM ports.", true, "1;2;x;y", "1;2;x"},
+    {2, "Serial Redirector", "Serial Redirector redirects data between 2 COM ports.", true, "1;2;x;y",
+     "1;2;x"},
     {3, "UDP Manager", "UDP manager device can send/receive", true, "1;2;3;4", "1;2;3"},
     {4, "Simple UDP Manager", "Simple UDP manager device waits data", false, "1;2;3;4", "1;2;3"},
     {5, "Bridge", "Bridge connects two data streams", true, "a;b", "a"},
@@ -96,9 +97,16 @@ TEST(SettingsSplitting, KeepsEmptyFields) {
 
 TEST(SettingsSplitting, NumbersReadLikeAtoiWithoutOverflow) {
     const std::pair<const char*, int> cases[] = {
-        {"42", 42},        {"  -7x", -7},      {"+3", 3},           {"abc", 0},
-        {"", 0},           {"12 34", 12},      {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
-        {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+        {"42", 42},
+        {"  -7x", -7},
+        {"+3", 3},
+        {"abc", 0},
+        {"", 0},
+        {"12 34", 12},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(ParseSettingsInt(text), value) << text;
