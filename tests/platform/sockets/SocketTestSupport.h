@@ -1,0 +1,55 @@
+// Loopback helpers for the sockets tests.
+#pragma once
+
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+namespace fwtest {
+
+// Starts the sockets library for the whole test program.
+class SocketsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        WSADATA data;
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    }
+    void TearDown() override { WSACleanup(); }
+};
+
+inline sockaddr_in LoopbackAddress(u_short port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    return address;
+}
+
+inline u_short LocalPort(SOCKET s) {
+    sockaddr_in address{};
+    int length = sizeof(address);
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+// A listening socket on an ephemeral loopback port.
+inline SOCKET ListenOnLoopback(u_short* port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = LoopbackAddress(0);
+    if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(s, 5) != 0)
+        return INVALID_SOCKET;
+    *port = LocalPort(s);
+    return s;
+}
+
+inline SOCKET ConnectToLoopback(u_short port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = LoopbackAddress(port);
+    if (s == INVALID_SOCKET || connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        return INVALID_SOCKET;
+    return s;
+}
+
+} // namespace fwtest

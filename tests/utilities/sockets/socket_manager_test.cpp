@@ -1,0 +1,287 @@
+#include "platform/sockets/SocketTestSupport.h"
+#include "support/Wait.h"
+#include "utilities/CSocketManager.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using LumicUtilities::CSocketManager;
+using LumicUtilities::SocketEvent;
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new fwtest::SocketsEnvironment);
+
+struct Event {
+    int code;
+    int index;
+    int value;
+    DWORD thread;
+    std::string data;
+    // For Disconnected: whether the entry still named a socket during the call.
+    bool socketListed;
+};
+
+// Registers what it is allowed to and records every event.
+class RecordingManager : public CSocketManager {
+public:
+    ~RecordingManager() override { CloseAll(); }
+    bool OnSocketEvent(int event, int index, INT_PTR value, int, const char* data) override {
+        Event e{event, index, static_cast<int>(value), GetCurrentThreadId(), "", false};
+        if (event == SocketEvent::DataReceived)
+            e.data.assign(data, static_cast<size_t>(value));
+        else if (data)
+            e.data = data;
+        if (event == SocketEvent::Disconnected) {
+            ListLock lock(*this);
+            e.socketListed = m_clients.at(static_cast<size_t>(index)).socket != INVALID_SOCKET;
+        }
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            events_.push_back(e);
+        }
+        if (event == SocketEvent::AcceptQuery)
+            return accept_.load();
+        if (event == SocketEvent::Accepted)
+            AddSocket(static_cast<SOCKET>(value), 0, nullptr);
+        return true;
+    }
+    std::vector<Event> Events(int code) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        std::vector<Event> found;
+        for (const Event& e : events_)
+            if (e.code == code)
+                found.push_back(e);
+        return found;
+    }
+    size_t Clients() {
+        ListLock lock(*this);
+        return m_clients.size();
+    }
+    std::string Received() {
+        std::string all;
+        for (const Event& e : Events(SocketEvent::DataReceived))
+            all += e.data;
+        return all;
+    }
+    u_short Start() {
+        SOCKET listener = CreateListenSocket(0, "127.0.0.1");
+        EXPECT_NE(listener, INVALID_SOCKET);
+        u_short port = fwtest::LocalPort(listener);
+        EXPECT_TRUE(StartAccept(listener));
+        EXPECT_TRUE(StartReceive());
+        return port;
+    }
+    std::atomic<bool> accept_{true};
+
+private:
+    std::mutex mutex_;
+    std::vector<Event> events_;
+};
+
+std::string Pattern(size_t size) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 31 + i / 251) & 0xff);
+    return data;
+}
+
+// Reads until `size` bytes arrived or the peer stops sending.
+std::string ReadExactly(SOCKET s, size_t size) {
+    std::string data;
+    char buffer[65536];
+    while (data.size() < size) {
+        int n = recv(s, buffer, sizeof(buffer), 0);
+        if (n <= 0)
+            break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+TEST(SocketManager, ListenSocketTakesTheGivenAddressOrEveryAddress) {
+    struct Case {
+        const char* address;
+        const char* bound;
+    };
+    for (const Case& c : {Case{"", "0.0.0.0"}, Case{nullptr, "0.0.0.0"}, Case{"127.0.0.1", "127.0.0.1"}}) {
+        SOCKET s = CSocketManager::CreateListenSocket(0, c.address);
+        ASSERT_NE(s, INVALID_SOCKET);
+        sockaddr_in name{};
+        int length = sizeof(name);
+        ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&name), &length), 0);
+        EXPECT_STREQ(inet_ntoa(name.sin_addr), c.bound);
+        SOCKET client = fwtest::ConnectToLoopback(ntohs(name.sin_port));
+        EXPECT_NE(client, INVALID_SOCKET);
+        closesocket(client);
+        closesocket(s);
+    }
+    EXPECT_EQ(CSocketManager::CreateListenSocket(0, "300.1.2.3"), INVALID_SOCKET);
+    u_short port = 0;
+    SOCKET taken = fwtest::ListenOnLoopback(&port);
+    EXPECT_EQ(CSocketManager::CreateListenSocket(port, "127.0.0.1"), INVALID_SOCKET);
+    closesocket(taken);
+}
+
+TEST(SocketManager, RefusedConnectionIsClosedAndNeverAccepted) {
+    RecordingManager manager;
+    manager.accept_ = false;
+    SOCKET client = fwtest::ConnectToLoopback(manager.Start());
+    ASSERT_NE(client, INVALID_SOCKET);
+    char byte;
+    EXPECT_EQ(recv(client, &byte, 1, 0), 0);
+    ASSERT_EQ(manager.Events(SocketEvent::AcceptQuery).size(), 1u);
+    EXPECT_EQ(manager.Events(SocketEvent::AcceptQuery)[0].data, "127.0.0.1");
+    EXPECT_TRUE(manager.Events(SocketEvent::Accepted).empty());
+    EXPECT_EQ(manager.Clients(), 0u);
+    closesocket(client);
+}
+
+TEST(SocketManager, LargeSendArrivesInOrderInBoundedChunks) {
+    RecordingManager manager;
+    SOCKET client = fwtest::ConnectToLoopback(manager.Start());
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 1; }));
+    const std::string data = Pattern(100000);
+    ASSERT_EQ(send(client, data.data(), static_cast<int>(data.size()), 0), static_cast<int>(data.size()));
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Received().size() >= data.size(); }));
+    EXPECT_TRUE(manager.Received() == data);
+    auto chunks = manager.Events(SocketEvent::DataReceived);
+    EXPECT_GE(chunks.size(), 2u);
+    for (const Event& e : chunks) {
+        EXPECT_LE(e.value, 65535);
+        EXPECT_EQ(e.index, 0);
+    }
+    closesocket(client);
+}
+
+TEST(SocketManager, DisconnectedClientLeavesTheListBeforeItsSocketCloses) {
+    RecordingManager manager;
+    u_short port = manager.Start();
+    SOCKET clients[3];
+    for (int i = 0; i < 3; ++i) {
+        clients[i] = fwtest::ConnectToLoopback(port);
+        ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == static_cast<size_t>(i + 1); }));
+    }
+    closesocket(clients[0]);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 2; }));
+    auto gone = manager.Events(SocketEvent::Disconnected);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].index, 0);
+    EXPECT_FALSE(gone[0].socketListed);
+    // The next client moved down to the freed index.
+    ASSERT_EQ(send(clients[1], "b", 1, 0), 1);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return !manager.Events(SocketEvent::DataReceived).empty(); }));
+    EXPECT_EQ(manager.Events(SocketEvent::DataReceived)[0].index, 0);
+    closesocket(clients[1]);
+    closesocket(clients[2]);
+}
+
+TEST(SocketManager, ClientsBeyondTheFirst64AreRead) {
+    RecordingManager manager;
+    u_short port = manager.Start();
+    std::vector<SOCKET> clients;
+    for (int i = 0; i < 70; ++i)
+        clients.push_back(fwtest::ConnectToLoopback(port));
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 70; }));
+    // Only the last client sends: nothing else would wake the receive thread.
+    ASSERT_EQ(send(clients.back(), "last", 4, 0), 4);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Received() == "last"; }));
+    EXPECT_EQ(manager.Events(SocketEvent::DataReceived)[0].index, 69);
+    for (SOCKET s : clients)
+        closesocket(s);
+}
+
+TEST(SocketManager, ThreadsStartOnceAndAddSocketRefusesDeadSockets) {
+    RecordingManager manager;
+    EXPECT_TRUE(manager.StartReceive());
+    EXPECT_FALSE(manager.StartReceive());
+    EXPECT_EQ(manager.AddSocket(INVALID_SOCKET, 0, nullptr), -1);
+    SOCKET dead = socket(AF_INET, SOCK_STREAM, 0);
+    closesocket(dead);
+    EXPECT_EQ(manager.AddSocket(dead, 0, nullptr), -1);
+    EXPECT_EQ(manager.Clients(), 0u);
+}
+
+TEST(SocketManager, SendToAllDeliversTheWholeBufferToEveryClient) {
+    RecordingManager manager;
+    u_short port = manager.Start();
+    std::vector<SOCKET> clients;
+    for (int i = 0; i < 3; ++i)
+        clients.push_back(fwtest::ConnectToLoopback(port));
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 3; }));
+    const std::string data = Pattern(4 << 20);
+    std::vector<std::string> received(3);
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < clients.size(); ++i)
+        readers.emplace_back([&, i] { received[i] = ReadExactly(clients[i], data.size()); });
+    manager.SendToAll(data.data(), static_cast<int>(data.size()));
+    for (auto& reader : readers)
+        reader.join();
+    for (const std::string& r : received)
+        EXPECT_TRUE(r == data) << r.size();
+    for (SOCKET s : clients)
+        closesocket(s);
+}
+
+TEST(SocketManager, StalledClientLosesTheBufferAndDoesNotHoldUpTheOthers) {
+    RecordingManager manager;
+    u_short port = manager.Start();
+    SOCKET stalled = fwtest::ConnectToLoopback(port);
+    SOCKET reading = fwtest::ConnectToLoopback(port);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 2; }));
+    // Far more than the socket buffers hold, so the stalled client cannot take it.
+    const std::string data = Pattern(64 << 20);
+    std::string received;
+    std::thread reader([&] { received = ReadExactly(reading, data.size()); });
+    manager.SendToAll(data.data(), static_cast<int>(data.size()));
+    reader.join();
+    EXPECT_TRUE(received == data);
+    // The list is free while and after sending.
+    EXPECT_EQ(manager.Clients(), 2u);
+    closesocket(stalled);
+    closesocket(reading);
+}
+
+TEST(SocketManager, CloseAllReportsEveryClientInOrderOnTheCallingThreadAndReleasesTheLock) {
+    RecordingManager manager;
+    u_short port = manager.Start();
+    std::vector<SOCKET> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(fwtest::ConnectToLoopback(port));
+        ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == static_cast<size_t>(i + 1); }));
+    }
+    manager.CloseAll();
+    auto closed = manager.Events(SocketEvent::ClosedByOwner);
+    ASSERT_EQ(closed.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(closed[static_cast<size_t>(i)].index, i);
+        EXPECT_EQ(closed[static_cast<size_t>(i)].thread, GetCurrentThreadId());
+    }
+    EXPECT_EQ(manager.Clients(), 0u);
+    EXPECT_TRUE(manager.Events(SocketEvent::Disconnected).empty());
+    bool free = false;
+    std::thread other([&] {
+        free = TryEnterCriticalSection(&manager.m_listLock);
+        if (free)
+            LeaveCriticalSection(&manager.m_listLock);
+    });
+    other.join();
+    EXPECT_TRUE(free);
+    for (SOCKET s : clients) {
+        char byte;
+        EXPECT_EQ(recv(s, &byte, 1, 0), 0);
+        closesocket(s);
+    }
+    // The port no longer accepts, and the manager can serve again once its owner clears the flag.
+    manager.m_stopFlag = false;
+    u_short again = manager.Start();
+    SOCKET client = fwtest::ConnectToLoopback(again);
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 1; }));
+    closesocket(client);
+}
+
+} // namespace

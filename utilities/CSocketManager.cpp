@@ -1,0 +1,357 @@
+#include "utilities/CSocketManager.h"
+
+#include <process.h>
+
+#include <chrono>
+#include <cstring>
+#include <new>
+
+namespace LumicUtilities {
+
+namespace {
+
+constexpr int kReceiveWaitMs = 1000;
+constexpr int kIdleWaitMs = 100;
+// A failing accept (no descriptors left) is tried again after this pause, not at once.
+constexpr DWORD kAcceptRetryPauseMs = 100;
+
+void CloseSocket(SOCKET s) {
+    if (s == INVALID_SOCKET)
+        return;
+    shutdown(s, SD_SEND);
+    closesocket(s);
+}
+
+sockaddr_in Ipv4Address(uint32_t address, unsigned short port) {
+    sockaddr_in result;
+    std::memset(&result, 0, sizeof(result));
+    result.sin_family = AF_INET;
+    result.sin_port = htons(port);
+    result.sin_addr.s_addr = address;
+    return result;
+}
+
+int MillisecondsLeft(std::chrono::steady_clock::time_point end) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+} // namespace
+
+CSocketManager::CSocketManager()
+    : m_stopFlag(false), m_listenSocket(INVALID_SOCKET), m_receiveThread(nullptr), m_acceptThread(nullptr),
+      m_receiveThreadId(0), m_acceptThreadId(0), m_wakeSocket(INVALID_SOCKET), m_wakeAddress() {
+    InitializeCriticalSection(&m_listLock);
+}
+
+CSocketManager::~CSocketManager() {
+    // Threads must not outlive the object they run on.
+    if (!m_clients.empty() || ThreadsRunning())
+        CloseAll();
+    DeleteCriticalSection(&m_listLock);
+}
+
+bool CSocketManager::OnSocketEvent(int, int, INT_PTR, int, const char*) {
+    return true;
+}
+
+SOCKET CSocketManager::CreateListenSocket(unsigned short port, const char* localAddress) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s == INVALID_SOCKET)
+        return INVALID_SOCKET;
+    sockaddr_in address = Ipv4Address(
+        (localAddress && *localAddress) ? static_cast<uint32_t>(inet_addr(localAddress)) : htonl(INADDR_ANY),
+        port);
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(s, 5) != 0) {
+        CloseSocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+bool CSocketManager::ReapThread(HANDLE& thread, const std::atomic<DWORD>& threadId, bool wait) {
+    if (!thread)
+        return true;
+    // A thread never waits for itself; its owner reaps it later.
+    if (threadId.load() == GetCurrentThreadId())
+        return false;
+    if (WaitForSingleObject(thread, wait ? INFINITE : 0) != WAIT_OBJECT_0)
+        return false;
+    CloseHandle(thread);
+    thread = nullptr;
+    return true;
+}
+
+bool CSocketManager::ThreadsRunning() const {
+    return m_acceptThread || m_receiveThread;
+}
+
+bool CSocketManager::StartAccept(SOCKET listenSocket) {
+    if (!ReapThread(m_acceptThread, m_acceptThreadId, false))
+        return false;
+    m_listenSocket.store(listenSocket);
+    unsigned id = 0;
+    m_acceptThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, AcceptThreadEntry, this, 0, &id));
+    m_acceptThreadId.store(id);
+    return m_acceptThread != nullptr;
+}
+
+bool CSocketManager::StartReceive() {
+    if (!ReapThread(m_receiveThread, m_receiveThreadId, false))
+        return false;
+    OpenWakeSocket();
+    unsigned id = 0;
+    m_receiveThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ReceiveThreadEntry, this, 0, &id));
+    m_receiveThreadId.store(id);
+    return m_receiveThread != nullptr;
+}
+
+bool CSocketManager::OpenWakeSocket() {
+    if (m_wakeSocket.load() != INVALID_SOCKET)
+        return true;
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET)
+        return false;
+    sockaddr_in address = Ipv4Address(htonl(INADDR_LOOPBACK), 0);
+    int length = sizeof(address);
+    u_long nonBlocking = 1;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&m_wakeAddress), &length) != 0 ||
+        ioctlsocket(s, FIONBIO, &nonBlocking) != 0) {
+        closesocket(s);
+        return false;
+    }
+    m_wakeSocket.store(s);
+    return true;
+}
+
+void CSocketManager::WakeReceiver() {
+    SOCKET s = m_wakeSocket.load();
+    if (s != INVALID_SOCKET)
+        sendto(s, "w", 1, 0, reinterpret_cast<const sockaddr*>(&m_wakeAddress), sizeof(m_wakeAddress));
+}
+
+int CSocketManager::AddSocket(SOCKET s, int, void* userData) {
+    if (s == INVALID_SOCKET)
+        return -1;
+    u_long nonBlocking = 1;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0)
+        return -1;
+    DWORD timeout = kSendTimeoutMs;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+    int index;
+    try {
+        ListLock lock(*this);
+        m_clients.push_back(SocketEntry{s, 1, userData});
+        index = static_cast<int>(m_clients.size()) - 1;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    // The receive thread starts watching the new client now, not at its next time-out.
+    WakeReceiver();
+    return index;
+}
+
+bool CSocketManager::Notify(int event, int index, INT_PTR value, const char* data) {
+    try {
+        return OnSocketEvent(event, index, value, 0, data);
+    } catch (...) {
+        return false;
+    }
+}
+
+unsigned __stdcall CSocketManager::AcceptThreadEntry(void* manager) {
+    static_cast<CSocketManager*>(manager)->AcceptThread();
+    return 0;
+}
+
+unsigned __stdcall CSocketManager::ReceiveThreadEntry(void* manager) {
+    static_cast<CSocketManager*>(manager)->ReceiveThread();
+    return 0;
+}
+
+void CSocketManager::AcceptThread() {
+    while (!m_stopFlag.load()) {
+        sockaddr_in peer;
+        std::memset(&peer, 0, sizeof(peer));
+        int length = sizeof(peer);
+        SOCKET client = accept(m_listenSocket.load(), reinterpret_cast<sockaddr*>(&peer), &length);
+        if (client == INVALID_SOCKET) {
+            if (!m_stopFlag.load())
+                Sleep(kAcceptRetryPauseMs);
+            continue;
+        }
+        char text[1024];
+        std::strncpy(text, inet_ntoa(peer.sin_addr), sizeof(text) - 1);
+        text[sizeof(text) - 1] = '\0';
+        const INT_PTR value = static_cast<INT_PTR>(client);
+        if (Notify(SocketEvent::AcceptQuery, -1, value, text))
+            Notify(SocketEvent::Accepted, -1, value, text);
+        else
+            CloseSocket(client);
+    }
+}
+
+void CSocketManager::ReceiveThread() {
+    std::vector<WSAPOLLFD> watched;
+    while (!m_stopFlag.load()) {
+        watched.clear();
+        const SOCKET wake = m_wakeSocket.load();
+        if (wake != INVALID_SOCKET)
+            watched.push_back(WSAPOLLFD{wake, POLLRDNORM, 0});
+        const size_t first = watched.size();
+        {
+            ListLock lock(*this);
+            for (const SocketEntry& entry : m_clients)
+                if (entry.socket != INVALID_SOCKET)
+                    watched.push_back(WSAPOLLFD{entry.socket, POLLRDNORM, 0});
+        }
+        if (watched.size() == first && wake == INVALID_SOCKET) {
+            Sleep(kIdleWaitMs);
+            continue;
+        }
+        // Every client is watched, however many there are.
+        int ready = WSAPoll(watched.data(), static_cast<ULONG>(watched.size()), kReceiveWaitMs);
+        if (ready == SOCKET_ERROR)
+            Sleep(kIdleWaitMs);
+        if (ready <= 0 || m_stopFlag.load())
+            continue;
+        if (first > 0 && watched[0].revents) {
+            char drain[16];
+            while (recv(wake, drain, sizeof(drain), 0) > 0) {
+            }
+        }
+        bool clientReady = false;
+        for (size_t i = first; i < watched.size(); ++i)
+            clientReady = clientReady || watched[i].revents != 0;
+        if (clientReady)
+            DrainClients();
+    }
+}
+
+void CSocketManager::DrainClients() {
+    std::vector<char> buffer(kReceiveChunk + 2);
+    size_t count;
+    {
+        ListLock lock(*this);
+        count = m_clients.size();
+    }
+    for (size_t i = 0; i < count && !m_stopFlag.load();) {
+        SOCKET s;
+        {
+            ListLock lock(*this);
+            if (i >= m_clients.size())
+                return;
+            s = m_clients[i].socket;
+        }
+        int n = s == INVALID_SOCKET ? 0 : recv(s, buffer.data(), kReceiveChunk, 0);
+        if (n > 0) {
+            Notify(SocketEvent::DataReceived, static_cast<int>(i), n, buffer.data());
+            continue;
+        }
+        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+            ++i;
+            continue;
+        }
+        // Off the list before it is closed, so nothing more is sent on it.
+        {
+            ListLock lock(*this);
+            if (i >= m_clients.size())
+                return;
+            m_clients[i].socket = INVALID_SOCKET;
+        }
+        closesocket(s);
+        Notify(SocketEvent::Disconnected, static_cast<int>(i), 0, nullptr);
+        {
+            ListLock lock(*this);
+            if (i >= m_clients.size())
+                return;
+            m_clients.erase(m_clients.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        --count;
+    }
+}
+
+void CSocketManager::SendToAll(const void* data, int length) {
+    if (!data || length <= 0)
+        return;
+    std::lock_guard<std::mutex> serialised(m_sendMutex);
+    struct Pending {
+        SOCKET socket;
+        int sent;
+    };
+    std::vector<Pending> pending;
+    {
+        ListLock lock(*this);
+        for (const SocketEntry& entry : m_clients)
+            if (entry.socket != INVALID_SOCKET)
+                pending.push_back(Pending{entry.socket, 0});
+    }
+    const char* bytes = static_cast<const char*>(data);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
+    std::vector<WSAPOLLFD> waiting;
+    // The clients' sockets stay non-blocking: each takes what it can, and the slow ones are waited for
+    // together, all within one send time-out.
+    for (;;) {
+        waiting.clear();
+        for (Pending& client : pending) {
+            while (client.sent < length) {
+                int n = send(client.socket, bytes + client.sent, length - client.sent, 0);
+                if (n > 0) {
+                    client.sent += n;
+                    continue;
+                }
+                if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+                    waiting.push_back(WSAPOLLFD{client.socket, POLLWRNORM, 0});
+                else
+                    client.sent = length; // gone: nothing more for it
+                break;
+            }
+        }
+        if (waiting.empty())
+            return;
+        int left = MillisecondsLeft(end);
+        if (left == 0 || WSAPoll(waiting.data(), static_cast<ULONG>(waiting.size()), left) == SOCKET_ERROR)
+            return;
+        // Only the clients that were waiting are tried again.
+        std::vector<Pending> still;
+        for (const Pending& client : pending)
+            if (client.sent < length)
+                still.push_back(client);
+        pending.swap(still);
+    }
+}
+
+void CSocketManager::CloseAll() {
+    m_stopFlag.store(true);
+    // Closing the listening socket ends the blocked accept; the datagram ends the receive thread's wait.
+    SOCKET listening = m_listenSocket.exchange(INVALID_SOCKET);
+    CloseSocket(listening);
+    WakeReceiver();
+    ReapThread(m_acceptThread, m_acceptThreadId, true);
+    ReapThread(m_receiveThread, m_receiveThreadId, true);
+    if (!m_receiveThread)
+        closesocket(m_wakeSocket.exchange(INVALID_SOCKET));
+    size_t count;
+    {
+        ListLock lock(*this);
+        count = m_clients.size();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        Notify(SocketEvent::ClosedByOwner, static_cast<int>(i), 0, nullptr);
+        SOCKET s = INVALID_SOCKET;
+        {
+            ListLock lock(*this);
+            if (i < m_clients.size()) {
+                s = m_clients[i].socket;
+                m_clients[i].socket = INVALID_SOCKET;
+            }
+        }
+        CloseSocket(s);
+    }
+    ListLock lock(*this);
+    m_clients.clear();
+}
+
+} // namespace LumicUtilities

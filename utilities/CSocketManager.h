@@ -1,0 +1,101 @@
+#pragma once
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace LumicUtilities {
+
+// The codes CSocketManager passes to OnSocketEvent.
+struct SocketEvent {
+    enum : int {
+        AcceptQuery = 0,
+        Accepted = 1,
+        Disconnected = 2,
+        DataReceived = 3,
+        ClosedByOwner = 4,
+    };
+};
+
+// One registered client.
+struct SocketEntry {
+    // INVALID_SOCKET once the connection is being closed, so nothing more is sent on it.
+    SOCKET socket;
+    int state;
+    void* userData;
+};
+
+// One listening TCP port: an accept thread takes connections, a receive thread reads every registered
+// client, and both report through OnSocketEvent, which is always called without the list lock.
+class CSocketManager {
+public:
+    CSocketManager();
+    virtual ~CSocketManager();
+    // `value` is wide enough for a SOCKET, which is pointer-sized here.
+    virtual bool OnSocketEvent(int event, int index, INT_PTR value, int reserved, const char* data);
+
+    // A listening socket on the port and address (every local address when null or empty).
+    static SOCKET CreateListenSocket(unsigned short port, const char* localAddress);
+
+    bool StartAccept(SOCKET listenSocket);
+    bool StartReceive();
+    // The index of the new entry, or -1 (the caller then still owns the socket).
+    int AddSocket(SOCKET socket, int reserved, void* userData);
+    // The whole buffer to every client, each within the send time-out.
+    void SendToAll(const void* data, int length);
+    // Stops both threads, reports ClosedByOwner for every client and closes them all.
+    void CloseAll();
+
+    // Guards m_clients; owners walk the list under it.
+    class ListLock {
+    public:
+        explicit ListLock(CSocketManager& manager) : m_manager(manager) {
+            EnterCriticalSection(&m_manager.m_listLock);
+        }
+        ~ListLock() { LeaveCriticalSection(&m_manager.m_listLock); }
+        ListLock(const ListLock&) = delete;
+        ListLock& operator=(const ListLock&) = delete;
+
+    private:
+        CSocketManager& m_manager;
+    };
+
+    static constexpr DWORD kSendTimeoutMs = 5000;
+    static constexpr int kReceiveChunk = 65535;
+
+    std::vector<SocketEntry> m_clients;
+    CRITICAL_SECTION m_listLock;
+    std::atomic<bool> m_stopFlag;
+
+private:
+    CSocketManager(const CSocketManager&) = delete;
+    CSocketManager& operator=(const CSocketManager&) = delete;
+
+    static unsigned __stdcall AcceptThreadEntry(void* manager);
+    static unsigned __stdcall ReceiveThreadEntry(void* manager);
+    void AcceptThread();
+    void ReceiveThread();
+    // Reads every entry until it would block.
+    void DrainClients();
+    bool Notify(int event, int index, INT_PTR value, const char* data);
+    bool OpenWakeSocket();
+    void WakeReceiver();
+    // Joins a thread that has ended or is ending; true when the field is free afterwards.
+    bool ReapThread(HANDLE& thread, const std::atomic<DWORD>& threadId, bool wait);
+    bool ThreadsRunning() const;
+
+    std::atomic<SOCKET> m_listenSocket;
+    HANDLE m_receiveThread;
+    HANDLE m_acceptThread;
+    std::atomic<DWORD> m_receiveThreadId;
+    std::atomic<DWORD> m_acceptThreadId;
+    // A datagram to it wakes the receive thread (new client, close).
+    std::atomic<SOCKET> m_wakeSocket;
+    sockaddr_in m_wakeAddress;
+    // One buffer goes out whole before the next one starts.
+    std::mutex m_sendMutex;
+};
+
+} // namespace LumicUtilities
