@@ -10,15 +10,27 @@ CWinApp* gApp = nullptr;
 AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* state) : previous_(tCurrentState) {
     tCurrentState = state;
 }
-AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() { tCurrentState = previous_; }
+AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() {
+    tCurrentState = previous_;
+}
 
-AFX_MODULE_STATE* AfxGetModuleState() { return tCurrentState ? tCurrentState : &gProcessState; }
-HMODULE AfxGetResourceHandle() { return AfxGetModuleState()->resourceHandle; }
-HMODULE AfxGetInstanceHandle() { return AfxGetModuleState()->resourceHandle; }
+AFX_MODULE_STATE* AfxGetModuleState() {
+    return tCurrentState ? tCurrentState : &gProcessState;
+}
+HMODULE AfxGetResourceHandle() {
+    return AfxGetModuleState()->resourceHandle;
+}
+HMODULE AfxGetInstanceHandle() {
+    return AfxGetModuleState()->resourceHandle;
+}
 
 CCmdTarget::~CCmdTarget() {}
-BOOL CWinThread::InitInstance() { return FALSE; }
-int CWinThread::ExitInstance() { return 0; }
+BOOL CWinThread::InitInstance() {
+    return FALSE;
+}
+int CWinThread::ExitInstance() {
+    return 0;
+}
 
 CWinApp::CWinApp(LPCSTR appName) : m_pszAppName(appName) {
     if (!gApp)
@@ -28,7 +40,18 @@ CWinApp::~CWinApp() {
     if (gApp == this)
         gApp = nullptr;
 }
-BOOL CWinApp::InitInstance() { return TRUE; }
-int CWinApp::ExitInstance() { return 0; }
+BOOL CWinApp::InitInstance() {
+    return TRUE;
+}
+int CWinApp::ExitInstance() {
+    return 0;
+}
 
-CWinApp* AfxGetApp() { return gApp; }
+CWinApp* AfxGetApp() {
+    return gApp;
+}
+
+CWnd* AfxGetMainWnd() {
+    CWinApp* app = AfxGetApp();
+    return app ? app->m_pMainWnd : nullptr;
+}

@@ -1,0 +1,50 @@
+// A window and its descendants as text, one line each, for tests and the host.
+#include "fw/ui.h"
+#include "ui/window.h"
+
+#include <cstdio>
+
+namespace fw::ui {
+
+namespace {
+
+void Describe(HWND handle, int depth, std::string& out) {
+    WindowPtr w = Find(handle);
+    if (!w)
+        return;
+    char place[96];
+    std::snprintf(place, sizeof place, " (%d,%d %dx%d)", static_cast<int>(w->rect.left),
+                  static_cast<int>(w->rect.top), static_cast<int>(w->rect.right - w->rect.left),
+                  static_cast<int>(w->rect.bottom - w->rect.top));
+    std::string line(static_cast<size_t>(depth) * 2, ' ');
+    line += w->className;
+    if (w->style & WS_CHILD)
+        line += " #" + std::to_string(w->id);
+    line += place;
+    std::string text = w->text;
+    if (w->className == "Edit" && (w->style & ES_PASSWORD))
+        text.assign(text.size(), '*');
+    line += " \"" + text + "\"";
+    if (!(w->style & WS_VISIBLE))
+        line += " hidden";
+    if (w->style & WS_DISABLED)
+        line += " disabled";
+    if (GetFocus() == handle)
+        line += " focus";
+    if (w->data)
+        w->data->Describe(line);
+    out += line;
+    out += '\n';
+    for (HWND child : std::vector<HWND>(w->children))
+        Describe(child, depth + 1, out);
+}
+
+} // namespace
+
+std::string DescribeWindowTree(HWND root) {
+    std::string out;
+    Describe(root, 0, out);
+    return out;
+}
+
+} // namespace fw::ui
