@@ -38,7 +38,9 @@ SerialPort::SerialPort(std::unique_ptr<Channel> channel, bool overlapped)
     dcb_.XoffChar = 0x13;
 }
 
-SerialPort::~SerialPort() { Shut(); }
+SerialPort::~SerialPort() {
+    Shut();
+}
 
 void SerialPort::OnClose() {
     Observe("CloseHandle");

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "utilities/CCommPort.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+// Kept by every device thread that reads a serial port: waits for queued bytes and reads them in one
+// read, reopens the port after a communication error, and carries both sides of the modem-line
+// character protocol of the control connections.
+class CComPortReader {
+public:
+    CComPortReader(CCommPort* port, const std::atomic<bool>* stop);
+
+    // True when a non-empty chunk was read: m_buffer holds it and m_count its length.
+    bool ReadComPort();
+    // Applies received line characters to this port's RTS and DTR.
+    void ApplyLineCommands(const BYTE* data, int length);
+    // The sending side, once per loop: reads the modem lines and, on the first pass or when a line
+    // changed, puts into `text` the characters to send in one write (DCD, CTS, DSR order). False when
+    // there is nothing to send.
+    bool BuildLineChangeText(std::string& text);
+
+    char m_lineChars[6];             // "012345"
+    bool m_firstPass;                // no line-change text built yet
+    BYTE m_currentLines[3];          // DCD, CTS, DSR as last read
+    BYTE m_previousLines[3];         // the lines before the last read
+    std::vector<BYTE> m_buffer;      // the chunk of the last successful read
+    DWORD m_count;                   // its length
+    const std::atomic<bool>* m_stop; // the owner's stop flag
+    CCommPort* m_port;
+
+private:
+    // Queued input, 0 while closed, 4294967295 when the status query fails.
+    DWORD QueuedCount();
+    // After a communication error: pause, then close and reopen the port with its own last settings.
+    void Reopen();
+};
