@@ -1,0 +1,146 @@
+#include "lua_host/CLuaVirtualMachine.h"
+
+#include "lua_host/LuaProtected.h"
+#include "lua_host/LuaTrace.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Nothing runs unprotected, so this is never reached; Lua itself would end the process after it.
+int IgnorePanic(lua_State*) {
+    return 0;
+}
+
+struct ChunkReader {
+    const char* data;
+    size_t size;
+    bool done;
+};
+
+const char* ReadChunk(lua_State*, void* context, size_t* size) {
+    ChunkReader* reader = static_cast<ChunkReader*>(context);
+    if (reader->done) {
+        *size = 0;
+        return nullptr;
+    }
+    reader->done = true;
+    *size = reader->size;
+    return reader->data;
+}
+
+struct FreeDeleter {
+    void operator()(char* text) const { free(text); }
+};
+struct FileCloser {
+    void operator()(FILE* file) const { fclose(file); }
+};
+
+// Reads the whole script. The path may use "\" separators; error texts name it as given, as Lua's
+// own file loader does.
+bool ReadScript(const char* path, std::string& chunk, std::string& error) {
+    std::unique_ptr<char, FreeDeleter> native(_fullpath(nullptr, path, 0));
+    std::unique_ptr<FILE, FileCloser> file(native ? fopen(native.get(), "rb") : nullptr);
+    if (!file) {
+        error = std::string("cannot open ") + path + ": " + strerror(native ? errno : ENOENT);
+        return false;
+    }
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        chunk.append(buffer, count);
+    if (ferror(file.get())) {
+        error = std::string("cannot read ") + path + ": " + strerror(errno);
+        return false;
+    }
+    // A first line starting with "#" is skipped, its line feed kept so line numbers still match.
+    if (!chunk.empty() && chunk[0] == '#') {
+        size_t lineEnd = chunk.find('\n');
+        if (lineEnd == std::string::npos)
+            lineEnd = chunk.size();
+        chunk.erase(0, lineEnd);
+        if (chunk.size() > 1 && chunk[1] == LUA_SIGNATURE[0])
+            chunk.erase(0, 1);
+    }
+    return true;
+}
+
+} // namespace
+
+CLuaVirtualMachine::CLuaVirtualMachine() : m_state(nullptr), m_ready(false), m_generation(0) {}
+
+CLuaVirtualMachine::~CLuaVirtualMachine() {
+    CloseState();
+}
+
+void CLuaVirtualMachine::CloseState() {
+    if (m_state)
+        lua_close(m_state);
+    m_state = nullptr;
+    m_ready = false;
+}
+
+bool CLuaVirtualMachine::OpenState() {
+    CloseState();
+    ++m_generation;
+    lua_State* state = luaL_newstate();
+    if (!state)
+        return false;
+    lua_atpanic(state, IgnorePanic);
+    auto open = [](lua_State* inner) {
+        luaL_openlibs(inner);
+        lua_pushcfunction(inner, LuaTrace);
+        lua_setfield(inner, LUA_GLOBALSINDEX, "trace");
+    };
+    if (!LuaRunProtected(state, open)) {
+        lua_close(state);
+        return false;
+    }
+    m_state = state;
+    m_ready = true;
+    return true;
+}
+
+bool CLuaVirtualMachine::RunScriptFile(const char* path) {
+    if (!m_ready || !m_state || !path)
+        return false;
+    std::string chunk, error;
+    if (!ReadScript(path, chunk, error)) {
+        m_lastError = error;
+        return false;
+    }
+    const std::string chunkName = std::string("@") + path;
+    ChunkReader reader{chunk.data(), chunk.size(), false};
+    const char* name = chunkName.c_str();
+    bool succeeded = true;
+    // The chunk's results are dropped with the step's frame, so the stack top stays where it was.
+    auto run = [this, &reader, name, &succeeded](lua_State* inner) {
+        if (lua_load(inner, ReadChunk, &reader, name) != 0 || lua_pcall(inner, 0, LUA_MULTRET, 0) != 0) {
+            SaveLastError();
+            succeeded = false;
+        }
+    };
+    return LuaRunProtected(m_state, run, this) && succeeded;
+}
+
+void CLuaVirtualMachine::SaveLastError() {
+    m_lastError.reset();
+    if (!m_state || lua_gettop(m_state) == 0)
+        return;
+    // Converted by hand: lua_tostring would allocate on the state, which is unsafe outside protection.
+    if (lua_type(m_state, -1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(m_state, -1, &length);
+        m_lastError = std::string(text, length);
+    } else if (lua_type(m_state, -1) == LUA_TNUMBER) {
+        char text[64];
+        snprintf(text, sizeof text, LUA_NUMBER_FMT, static_cast<LUAI_UACNUMBER>(lua_tonumber(m_state, -1)));
+        m_lastError = std::string(text);
+    }
+}
