@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -51,14 +52,37 @@ bool CCommPort::Open(const CommPortSettings& settings) {
         port = OpenDevice(m_settings.PortName.c_str(), m_settings.Monitor);
     if (port == INVALID_HANDLE_VALUE)
         return false;
-    m_hPort = port;
-
-    std::memset(&m_dcb, 0, sizeof m_dcb);
-    m_dcb.DCBlength = sizeof m_dcb;
-    if (!GetCommState(m_hPort, &m_dcb)) {
+    bool configured;
+    {
+        std::lock_guard<std::mutex> guard(m_lineLock);
+        m_hPort = port;
+        configured = Configure();
+    }
+    if (!configured) {
         Close();
         return false;
     }
+    SetDTR(m_settings.DtrOnOpen);
+    SetRTS(m_settings.RtsOnOpen);
+    PurgeComm(m_hPort, PURGE_TXCLEAR | PURGE_RXCLEAR);
+
+    if (m_settings.Monitor) {
+        if (!SetCommMask(m_hPort, kMonitorMask)) {
+            Close();
+            return false;
+        }
+        m_monitorPort = m_hPort;
+        m_monitorThread =
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, MonitorThread, this, 0, nullptr));
+    }
+    return true;
+}
+
+bool CCommPort::Configure() {
+    std::memset(&m_dcb, 0, sizeof m_dcb);
+    m_dcb.DCBlength = sizeof m_dcb;
+    if (!GetCommState(m_hPort, &m_dcb))
+        return false;
     const bool parity = m_settings.Parity != 0;
     m_dcb.BaudRate = static_cast<DWORD>(m_settings.BaudRate);
     m_dcb.ByteSize = static_cast<BYTE>(m_settings.DataBits);
@@ -86,36 +110,23 @@ bool CCommPort::Open(const CommPortSettings& settings) {
     m_dcb.EofChar = 0;
     m_dcb.EvtChar = 0;
     COMMTIMEOUTS timeouts = m_settings.Timeouts;
-    if (!SetCommState(m_hPort, &m_dcb) ||
-        !SetupComm(m_hPort, static_cast<DWORD>(m_settings.InQueue),
-                   static_cast<DWORD>(m_settings.OutQueue)) ||
-        !SetCommTimeouts(m_hPort, &timeouts)) {
-        Close();
-        return false;
-    }
-    SetDTR(m_settings.DtrOnOpen);
-    SetRTS(m_settings.RtsOnOpen);
-    PurgeComm(m_hPort, PURGE_TXCLEAR | PURGE_RXCLEAR);
-
-    if (m_settings.Monitor) {
-        if (!SetCommMask(m_hPort, kMonitorMask)) {
-            Close();
-            return false;
-        }
-        m_monitorPort = m_hPort;
-        m_monitorThread =
-            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, MonitorThread, this, 0, nullptr));
-    }
-    return true;
+    return SetCommState(m_hPort, &m_dcb) &&
+           SetupComm(m_hPort, static_cast<DWORD>(m_settings.InQueue),
+                     static_cast<DWORD>(m_settings.OutQueue)) &&
+           SetCommTimeouts(m_hPort, &timeouts);
 }
 
 void CCommPort::Close() {
     if (m_monitorThread)
         m_stop = true;
-    if (m_hPort != INVALID_HANDLE_VALUE && m_hPort != nullptr) {
-        CloseHandle(m_hPort);
-        m_hPort = INVALID_HANDLE_VALUE;
+    HANDLE port = INVALID_HANDLE_VALUE;
+    {
+        std::lock_guard<std::mutex> guard(m_lineLock);
+        if (m_hPort != nullptr)
+            std::swap(port, m_hPort);
     }
+    if (port != INVALID_HANDLE_VALUE)
+        CloseHandle(port);
     // Closing the port ends the monitor's wait; the thread is joined before the port can open again.
     if (m_monitorThread) {
         WaitForSingleObject(m_monitorThread, INFINITE);
@@ -133,6 +144,8 @@ bool CCommPort::Write(const void* data, DWORD count) {
 }
 
 void CCommPort::SetControlLine(bool rts, bool on) {
+    // Line commands arrive on other device threads than the one that may be reopening the port.
+    std::lock_guard<std::mutex> guard(m_lineLock);
     const DWORD mode = on ? 1 : 0; // RTS_CONTROL_ENABLE / DTR_CONTROL_ENABLE, or DISABLE
     if (rts ? m_dcb.fRtsControl != mode : m_dcb.fDtrControl != mode) {
         if (rts)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 
 // An open serial port with the settings it was opened with, its line state and two locks. The device
 // layer uses the handle, the line state, the settings and both locks directly.
@@ -38,10 +39,13 @@ private:
     CCommPort(const CCommPort&) = delete;
     CCommPort& operator=(const CCommPort&) = delete;
 
+    // Reads the port's line state and sets it from the settings, then the queues and time-outs.
+    bool Configure();
     static unsigned __stdcall MonitorThread(void* port);
     void Monitor();
     // Raises or lowers RTS or DTR: the control field (written back only when it changes), then the line.
     void SetControlLine(bool rts, bool on);
 
-    HANDLE m_monitorPort; // the handle the monitor thread waits on, fixed while it runs
+    HANDLE m_monitorPort;  // the handle the monitor thread waits on, fixed while it runs
+    std::mutex m_lineLock; // the handle and the line state, between a reopen and line commands
 };
