@@ -15,7 +15,9 @@ public:
     virtual ~CLuaScript();
 
     // Runs the native method of that index with the script's arguments (less the table) at stack
-    // indices 1 upwards; answers the number of results pushed. C++ exceptions must not leave it.
+    // indices 1 upwards; answers the number of results pushed. A C++ exception leaving it becomes the
+    // callback's Lua error; a Lua error raised inside it skips its C++ destructors, so raise none
+    // while such objects are alive.
     virtual int CallMethod(CLuaVirtualMachine& machine, int methodIndex) = 0;
     virtual void HandleResults(CLuaVirtualMachine& machine, int resultCount) = 0;
 

@@ -58,4 +58,21 @@ TEST_F(LuaFixture, RestoreStackPutsTheTopBack) {
     CLuaRestoreStack nothing(idle);
 }
 
+TEST(LuaGuardsOnReplacedState, LeaveTheNewStateAlone) {
+    CLuaVirtualMachine machine;
+    ASSERT_TRUE(machine.OpenState());
+    lua_pushstring(machine.GetState(), "before");
+    lua_setfield(machine.GetState(), LUA_GLOBALSINDEX, "this");
+    {
+        CLuaRestoreStack restore(machine);
+        CLuaThis self(machine, LUA_REFNIL);
+        lua_pushnumber(machine.GetState(), 1);
+        ASSERT_TRUE(machine.OpenState());
+        lua_pushnumber(machine.GetState(), 2);
+    }
+    EXPECT_EQ(lua_gettop(machine.GetState()), 1);
+    lua_getfield(machine.GetState(), LUA_GLOBALSINDEX, "this");
+    EXPECT_TRUE(lua_isnil(machine.GetState(), -1));
+}
+
 } // namespace
