@@ -1,0 +1,151 @@
+#include "plugin/devices/Bridge/CBridge.h"
+
+#include "plugin/PluginHost.h"
+#include "plugin/SettingsString.h"
+
+#include <vector>
+
+namespace {
+
+const char* NameOf(const CRefPtr<IDataStream>& stream) {
+    return stream ? stream->GetName() : "";
+}
+
+bool IsOpen(const CRefPtr<IDataStream>& stream) {
+    return stream && stream->IsOpen();
+}
+
+} // namespace
+
+CBridge::CBridge() {
+    IDataStreamFactory* factory = GetDataStreamFactory();
+    if (factory) {
+        m_stream1 = factory->CreateStreamOfKind(STREAM_KIND_DEFAULT);
+        m_stream2 = factory->CreateStreamOfKind(STREAM_KIND_DEFAULT);
+    }
+}
+
+CBridge::~CBridge() {
+    // Never started, this only detaches the catchers, so no stream is left pointing at a dead device.
+    Stop();
+}
+
+int CBridge::GetActiveLinkCount() {
+    return (IsOpen(m_stream1) ? 1 : 0) + (IsOpen(m_stream2) ? 1 : 0);
+}
+
+int CBridge::GetStatus() {
+    return IsOpen(m_stream1) && IsOpen(m_stream2) ? 0 : 3;
+}
+
+bool CBridge::SetSettings(const char* settings) {
+    if (RefuseSettingsWhileStarted(m_pollThread, m_displayName))
+        return false;
+    const std::string text = settings ? settings : "";
+    const std::vector<std::string> fields = SplitSettings(text);
+    if (fields.size() != 2)
+        return false;
+    if (!m_endpoint1.FromString(fields[0].c_str()))
+        return false;
+    if (!m_endpoint2.FromString(fields[1].c_str()))
+        return false;
+
+    SetCatchers(nullptr);
+    IDataStreamFactory* factory = GetDataStreamFactory();
+    m_stream1 = factory ? factory->CreateStream(m_endpoint1.StreamSettings.c_str()) : CRefPtr<IDataStream>();
+    m_stream2 = factory ? factory->CreateStream(m_endpoint2.StreamSettings.c_str()) : CRefPtr<IDataStream>();
+    m_displayName = FormatText("Bridge: %s <=> %s", NameOf(m_stream1), NameOf(m_stream2));
+    m_settings = text;
+    return true;
+}
+
+void CBridge::SetCatchers(LumicUtilities::IDataStreamMessageCatcher* catcher) {
+    if (m_stream1)
+        m_stream1->SetMessageCatcher(catcher);
+    if (m_stream2)
+        m_stream2->SetMessageCatcher(catcher);
+}
+
+bool CBridge::Start() {
+    if (m_pollThread.IsStarted())
+        return false;
+    SetCatchers(this);
+    if (!m_stream1 || !m_stream1->Open()) {
+        PluginLog(LOG_ERROR, FormatText("[%s] Initialization (1)...FAILED", m_displayName.c_str()));
+        return false;
+    }
+    if (!m_stream2 || !m_stream2->Open()) {
+        m_stream1->Close();
+        PluginLog(LOG_ERROR, FormatText("[%s] Initialization (2)...FAILED", m_displayName.c_str()));
+        return false;
+    }
+    if (!m_pollThread.Start(PollThread, this)) {
+        m_stream1->Close();
+        m_stream2->Close();
+        PluginLog(LOG_ERROR, FormatText("[%s] Initialization (thread)...FAILED", m_displayName.c_str()));
+        return false;
+    }
+    PluginLog(LOG_SUCCESS, FormatText("[%s] Initialization...OK", m_displayName.c_str()));
+    return true;
+}
+
+unsigned __stdcall CBridge::PollThread(void* device) {
+    CBridge* bridge = static_cast<CBridge*>(device);
+    bridge->m_pollThread.Run({bridge->m_stream1.Get(), bridge->m_stream2.Get()});
+    return 0;
+}
+
+bool CBridge::Stop() {
+    // No new message arrives, and none is still being handled, while the streams close.
+    SetCatchers(nullptr);
+    if (m_pollThread.IsStarted()) {
+        m_pollThread.Stop(10);
+        if (m_stream1)
+            m_stream1->Close();
+        if (m_stream2)
+            m_stream2->Close();
+    }
+    return true;
+}
+
+void CBridge::OnMessage(int message, IDataStream* source, int, int) {
+    if (!source)
+        return;
+    try {
+        if (message == STREAM_MESSAGE_4)
+            source->HandleMessage4();
+        else if (message == STREAM_MESSAGE_DATA_AVAILABLE)
+            ForwardChunk(source, source == m_stream1.Get());
+    } catch (...) {
+        // The chunk being handled is lost; the next message is handled as usual.
+    }
+}
+
+void CBridge::ForwardChunk(IDataStream* source, bool fromStream1) {
+    const int available = source->GetAvailable();
+    if (available < 0)
+        return;
+    std::vector<char> chunk(static_cast<size_t>(available), 0);
+    source->Read(chunk.data(), available);
+    if (available > 0)
+        m_spying.NotifySpies(this, reinterpret_cast<const unsigned char*>(chunk.data()), available,
+                             fromStream1 ? 1 : 0,
+                             FormatText("Unprocessed data from device %d", fromStream1 ? 0 : 1).c_str());
+
+    const BridgeEndpointConfig& from = fromStream1 ? m_endpoint1 : m_endpoint2;
+    const BridgeEndpointConfig& to = fromStream1 ? m_endpoint2 : m_endpoint1;
+    if (to.ReadOnly)
+        return;
+    for (const std::shared_ptr<ITransformer>& held : from.Transformers) {
+        const std::shared_ptr<ITransformer> transformer = held;
+        if (!transformer || !transformer->PutData(chunk))
+            continue;
+        if (!transformer->GetData(chunk)) {
+            chunk.clear();
+            break;
+        }
+    }
+    const CRefPtr<IDataStream>& destination = fromStream1 ? m_stream2 : m_stream1;
+    if (!chunk.empty() && destination)
+        destination->Write(chunk.data(), static_cast<int>(chunk.size()));
+}
