@@ -11,7 +11,7 @@ CSpy::CSpy() {
 }
 
 CSpy::~CSpy() {
-    if (m_pollThread.IsStarted() || m_target)
+    if (m_pollThread.IsStarted())
         Stop();
     else
         SetCatcher(nullptr);

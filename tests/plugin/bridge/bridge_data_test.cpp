@@ -6,7 +6,9 @@
 #include "transformers/TransformerFactory.h"
 #include "transformers/TransformerText.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -217,14 +219,23 @@ TEST_F(BridgeData, SecondStartAndSettingsWhileRunningAreRefused) {
     EXPECT_TRUE(peer2->WaitForReceived("still"));
 }
 
-TEST_F(BridgeData, ReleasedWhileRunningStopsFirst) {
+TEST_F(BridgeData, ReleasedWhileDataFlowsStopsFirst) {
     Configure(pipe1, pipe2);
+    fwtest::RecordingSpy spy;
+    device->AddSpy(&spy);
     StartWithPeers();
-    for (int i = 0; i < 50; ++i)
-        peer1->Write("x");
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        while (writing)
+            peer1->Write("x");
+    });
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return spy.Calls().size() >= 3; }));
     device->Release();
     device = nullptr;
-    peer1->Write("y");
+    const size_t told = spy.Calls().size();
+    writing = false;
+    writer.join();
+    EXPECT_EQ(spy.Calls().size(), told) << "nothing is handled once the device is gone";
 }
 
 TEST_F(BridgeData, NullHostIsNeverCalled) {
