@@ -59,7 +59,7 @@ TEST(HostCommands, CheckNamesTheFirstBadLine) {
 }
 
 TEST(HostCommands, CheckPrintsEachDeviceName) {
-    const std::string path = WriteConfig("device Bridge = memory:a;memory:b\ndevice Spy = 0;memory:c\n");
+    const std::string path = WriteConfig("device Bridge = memory:a;memory:b\ndevice Spy = memory:c;0\n");
     std::string output;
     EXPECT_EQ(RunToEnd({Host(), "check", path}, &output), 0) << output;
     EXPECT_NE(output.find("device 0: "), std::string::npos) << output;

@@ -17,20 +17,17 @@ struct TypeRow {
     const char* name;
     const char* descriptionStart;
     bool typeFlag;
-    const char* goodSettings;
     const char* tooFewFields;
 };
 
 const TypeRow kTypes[] = {
-    {0, "TcpServer", "TCPServer opens TCP port", true, "5555;1;v001,115200,8,0,0,1,1,10,0,0,0,0", "5555;1"},
-    {1, "TcpClient", "TcpClient establishes TCP connection", true, "h;1;1;v001,115200,8,0,0,1,1,10,0,0,0,0",
-     "h;1;1"},
-    {2, "Serial Redirector", "Serial Redirector redirects data between 2 COM ports.", true, "1;2;x;y",
-     "1;2;x"},
-    {3, "UDP Manager", "UDP manager device can send/receive", true, "1;2;3;4", "1;2;3"},
-    {4, "Simple UDP Manager", "Simple UDP manager device waits data", false, "1;2;3;4", "1;2;3"},
-    {5, "Bridge", "Bridge connects two data streams", true, "a;b", "a"},
-    {6, "Spy", "Spy allows to spy on PELK device (which supports spying).", true, "0;memory:x", "0"},
+    {0, "TcpServer", "TCPServer opens TCP port", true, "5555;1"},
+    {1, "TcpClient", "TcpClient establishes TCP connection", true, "h;1;1"},
+    {2, "Serial Redirector", "Serial Redirector redirects data between 2 COM ports.", true, "1;2;x"},
+    {3, "UDP Manager", "UDP manager device can send/receive", true, "1;2;3"},
+    {4, "Simple UDP Manager", "Simple UDP manager device waits data", false, "1;2;3"},
+    {5, "Bridge", "Bridge connects two data streams", true, "a"},
+    {6, "Spy", "Spy allows to spy on PELK device (which supports spying).", true, "memory:x"},
 };
 
 class PluginEntry : public ::testing::TestWithParam<TypeRow> {
