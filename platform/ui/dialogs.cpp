@@ -135,7 +135,9 @@ HWND BuildDialog(HINSTANCE instance, LPCSTR name, HWND parent, DLGPROC proc, LPA
     return dialog;
 }
 
-INT_PTR Ask(ModalRequest& request, const char* what) {
+} // namespace
+
+INT_PTR AskModal(ModalRequest& request, const char* what) {
     Responder responder = TheResponder(); // a copy: the responder may replace itself
     if (!responder) {
         Complain("%s has no responder: failing instead of waiting for a person", what);
@@ -143,8 +145,6 @@ INT_PTR Ask(ModalRequest& request, const char* what) {
     }
     return responder(request);
 }
-
-} // namespace
 
 Responder SetResponder(Responder responder) {
     return std::exchange(TheResponder(), std::move(responder));
@@ -176,7 +176,7 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
         request.text = w->text;
         char what[64];
         std::snprintf(what, sizeof what, "modal dialog %d", w->templateId);
-        if (Ask(request, what) == -1 && !w->dialogEnded) {
+        if (AskModal(request, what) == -1 && !w->dialogEnded) {
             w->dialogEnded = true;
             w->endResult = -1;
         }
@@ -396,7 +396,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     request.caption = caption ? caption : "Error";
     request.type = type;
     const std::string what = "message box \"" + request.text + "\"";
-    const INT_PTR answer = Ask(request, what.c_str());
+    const INT_PTR answer = AskModal(request, what.c_str());
     return answer == -1 ? 0 : static_cast<int>(answer);
 }
 

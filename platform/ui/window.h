@@ -104,6 +104,10 @@ bool TabItemRect(HWND tab, int index, RECT& rect);
 // The default procedure of a control: a new text is also shown.
 LRESULT ControlDefault(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Asks the responder; -1 (and a complaint on standard error) when there is none.
+struct ModalRequest;
+INT_PTR AskModal(ModalRequest& request, const char* what);
+
 // Copies text to a caller's buffer of size bytes, terminated; returns the characters copied.
 int CopyOut(const std::string& text, char* buffer, int size);
 
