@@ -240,6 +240,36 @@ public:
     bool operator!=(const RECT& o) const { return !(*this == o); }
 };
 
+// GDI objects owned by the class library's wrappers: deleted with the wrapper.
+class FW_API CGdiObject {
+public:
+    CGdiObject() = default;
+    virtual ~CGdiObject();
+    CGdiObject(const CGdiObject&) = delete;
+    CGdiObject& operator=(const CGdiObject&) = delete;
+    HGDIOBJ m_hObject = nullptr;
+    HGDIOBJ GetSafeHandle() const { return m_hObject; }
+    BOOL Attach(HGDIOBJ object);
+    HGDIOBJ Detach();
+    BOOL DeleteObject();
+    BOOL CreateStockObject(int index);
+    int GetObject(int size, LPVOID buffer) const;
+};
+
+class FW_API CFont : public CGdiObject {
+public:
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
+                    BYTE quality, BYTE pitchAndFamily, LPCSTR faceName);
+    BOOL CreateFontIndirect(const LOGFONTA* font);
+    // Tenths of a point at 96 dots per inch.
+    BOOL CreatePointFont(int pointSize, LPCSTR faceName);
+    int GetLogFont(LOGFONTA* font) const { return GetObject(sizeof(LOGFONTA), font); }
+    operator HFONT() const { return static_cast<HFONT>(m_hObject); }
+    // A wrapper that does not own the font, kept by the library.
+    static CFont* FromHandle(HFONT font);
+};
+
 class CDataExchange;
 
 // A window object. Windows the library creates or subclasses are attached for their whole life and
@@ -247,10 +277,16 @@ class CDataExchange;
 class FW_API CWnd : public CCmdTarget {
 public:
     CWnd();
+    explicit CWnd(HWND place) : m_hWnd(place) {}
     ~CWnd() override;
 
     HWND m_hWnd = nullptr;
     HWND GetSafeHwnd() const { return m_hWnd; }
+    // Places in the z-order for SetWindowPos.
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+    static const CWnd wndTopMost;
+    static const CWnd wndNoTopMost;
     operator HWND() const { return GetSafeHwnd(); }
 
     static CWnd* FromHandle(HWND window);
@@ -336,6 +372,8 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
     BOOL KillTimer(UINT_PTR id);
     int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = MB_OK);
+    void SetFont(CFont* font, BOOL redraw = TRUE);
+    CFont* GetFont() const;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCTA createStruct);

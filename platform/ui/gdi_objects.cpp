@@ -22,6 +22,15 @@ struct Bitmap : GdiObject {
 
 struct DisplayContext : GdiObject {};
 
+struct Font : GdiObject {
+    LOGFONTA description{};
+};
+
+// A stock brush or pen: a handle that names a shared object, nothing more yet.
+struct StockObject : GdiObject {
+    int index = 0;
+};
+
 fw::HandleTable<GdiObject>& Objects() {
     return fw::Immortal<fw::HandleTable<GdiObject>>(fw::kGdiTag);
 }
@@ -103,15 +112,83 @@ HANDLE CopyImage(HANDLE image, UINT type, int cx, int cy, UINT flags) {
     return result;
 }
 
+HFONT CreateFontIndirectA(const LOGFONTA* description) {
+    if (!description) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto font = std::make_shared<Font>();
+    font->description = *description;
+    font->description.lfFaceName[LF_FACESIZE - 1] = '\0';
+    return reinterpret_cast<HFONT>(Objects().Insert(std::move(font)));
+}
+
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, LPCSTR faceName) {
+    LOGFONTA d{};
+    d.lfHeight = height;
+    d.lfWidth = width;
+    d.lfEscapement = escapement;
+    d.lfOrientation = orientation;
+    d.lfWeight = weight;
+    d.lfItalic = static_cast<BYTE>(italic);
+    d.lfUnderline = static_cast<BYTE>(underline);
+    d.lfStrikeOut = static_cast<BYTE>(strikeOut);
+    d.lfCharSet = static_cast<BYTE>(charSet);
+    d.lfOutPrecision = static_cast<BYTE>(outPrecision);
+    d.lfClipPrecision = static_cast<BYTE>(clipPrecision);
+    d.lfQuality = static_cast<BYTE>(quality);
+    d.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+    if (faceName)
+        std::strncpy(d.lfFaceName, faceName, LF_FACESIZE - 1);
+    return CreateFontIndirectA(&d);
+}
+
+HGDIOBJ GetStockObject(int index) {
+    static HGDIOBJ stock[DEFAULT_GUI_FONT + 1] = {};
+    if (index < 0 || index > DEFAULT_GUI_FONT || (index > NULL_PEN && index < ANSI_FIXED_FONT) ||
+        (index > SYSTEM_FONT && index < DEFAULT_GUI_FONT))
+        return nullptr;
+    if (!stock[index]) {
+        std::shared_ptr<GdiObject> object;
+        if (index >= ANSI_FIXED_FONT) {
+            auto font = std::make_shared<Font>();
+            font->description.lfHeight = -11; // 8 points at 96 dots per inch
+            font->description.lfWeight = FW_NORMAL;
+            std::strcpy(font->description.lfFaceName,
+                        index == ANSI_FIXED_FONT ? "Courier New" : "MS Shell Dlg");
+            object = font;
+        } else {
+            auto other = std::make_shared<StockObject>();
+            other->index = index;
+            object = other;
+        }
+        stock[index] = reinterpret_cast<HGDIOBJ>(Objects().Insert(std::move(object)));
+    }
+    return stock[index];
+}
+
 BOOL DeleteObject(HGDIOBJ object) {
     auto found = Objects().Find(reinterpret_cast<uint64_t>(object));
     if (!found || std::dynamic_pointer_cast<DisplayContext>(found))
         return FALSE;
+    for (int i = 0; i <= DEFAULT_GUI_FONT; ++i)
+        if (object == GetStockObject(i))
+            return TRUE;
     Objects().Remove(reinterpret_cast<uint64_t>(object));
     return TRUE;
 }
 
 int GetObjectA(HANDLE object, int size, LPVOID buffer) {
+    if (auto font = Find<Font>(object)) {
+        if (!buffer)
+            return sizeof(LOGFONTA);
+        if (size < static_cast<int>(sizeof(LOGFONTA)))
+            return 0;
+        std::memcpy(buffer, &font->description, sizeof(LOGFONTA));
+        return sizeof(LOGFONTA);
+    }
     auto bitmap = Find<Bitmap>(object);
     if (!bitmap)
         return 0;

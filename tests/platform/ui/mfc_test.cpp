@@ -193,3 +193,31 @@ TEST(CStringTest, FormatsFindsAndTrims) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FontsTest, FontsAreDescribedSetOnWindowsAndDeletedWithTheirWrappers) {
+    HWND window = CreateWindowExA(0, "Static", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HGDIOBJ handle = nullptr;
+    {
+        CFont font;
+        ASSERT_TRUE(font.CreatePointFont(80, "MS Shell Dlg"));
+        LOGFONTA d{};
+        ASSERT_EQ(font.GetLogFont(&d), static_cast<int>(sizeof d));
+        EXPECT_EQ(d.lfHeight, -11);
+        EXPECT_STREQ(d.lfFaceName, "MS Shell Dlg");
+        CWnd::FromHandle(window)->SetFont(&font);
+        EXPECT_EQ(CWnd::FromHandle(window)->GetFont()->m_hObject, font.m_hObject);
+        handle = font.m_hObject;
+    }
+    LOGFONTA gone{};
+    EXPECT_EQ(GetObjectA(handle, sizeof gone, &gone), 0);
+    HGDIOBJ stock = GetStockObject(DEFAULT_GUI_FONT);
+    ASSERT_NE(stock, nullptr);
+    EXPECT_TRUE(DeleteObject(stock));
+    EXPECT_EQ(GetStockObject(DEFAULT_GUI_FONT), stock);
+    EXPECT_GT(GetObjectA(stock, sizeof gone, &gone), 0);
+    DestroyWindow(window);
+}
+
+} // namespace
