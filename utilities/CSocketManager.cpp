@@ -14,6 +14,7 @@ constexpr int kReceiveWaitMs = 1000;
 constexpr int kIdleWaitMs = 100;
 // A failing accept (no descriptors left) is tried again after this pause, not at once.
 constexpr DWORD kAcceptRetryPauseMs = 100;
+constexpr int kSendSliceMs = 100;
 
 void CloseSocket(SOCKET s) {
     if (s == INVALID_SOCKET)
@@ -311,8 +312,11 @@ void CSocketManager::SendToAll(const void* data, int length) {
         }
         if (waiting.empty())
             return;
+        // Waited for in slices, so that a closing manager does not wait for a stalled client.
         int left = MillisecondsLeft(end);
-        if (left == 0 || WSAPoll(waiting.data(), static_cast<ULONG>(waiting.size()), left) == SOCKET_ERROR)
+        if (left == 0 || m_stopFlag.load() ||
+            WSAPoll(waiting.data(), static_cast<ULONG>(waiting.size()),
+                    left < kSendSliceMs ? left : kSendSliceMs) == SOCKET_ERROR)
             return;
         // Only the clients that were waiting are tried again.
         std::vector<Pending> still;

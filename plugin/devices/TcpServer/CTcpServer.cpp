@@ -1,0 +1,263 @@
+#include "plugin/devices/TcpServer/CTcpServer.h"
+
+#include "plugin/CComPortReader.h"
+#include "plugin/PluginHost.h"
+#include "plugin/SettingsString.h"
+#include "plugin/devices/TcpServer/tClientInfo.h"
+
+#include <process.h>
+
+#include <ctime>
+#include <new>
+
+using LumicUtilities::CSocketManager;
+using LumicUtilities::SocketEvent;
+
+namespace {
+
+constexpr size_t kMinimumFields = 3;
+
+void CloseClient(SOCKET s) {
+    shutdown(s, SD_SEND);
+    closesocket(s);
+}
+
+} // namespace
+
+CTcpServer::CTcpServer()
+    : m_serialPortNumber(-1), m_dataPort(5555), m_controlPort(0), m_readOnly(false), m_writeOnly(false),
+      m_lineFollow(true), m_serialThread(nullptr), m_stop(false), m_running(false) {}
+
+CTcpServer::~CTcpServer() {
+    if (m_running.load())
+        Stop();
+}
+
+bool CTcpServer::SetSettings(const char* settings) {
+    const std::string text = settings ? settings : "";
+    const std::vector<std::string> fields = SplitSettings(text);
+    m_lineFollow = true;
+    m_interfaceAddress.clear();
+    if (fields.size() < kMinimumFields)
+        return false;
+    m_dataPort = ParseSettingsInt(fields[0]);
+    m_serialPortNumber = ParseSettingsInt(fields[1]);
+    if (!m_serialSettings.FromString(fields[2].c_str()))
+        return false;
+    if (fields.size() > 3)
+        m_lineFollow = ParseSettingsInt(fields[3]) == 1;
+    if (fields.size() > 4)
+        m_interfaceAddress = fields[4];
+    if (fields.size() > 5)
+        m_readOnly = ParseSettingsInt(fields[5]) != 0;
+    if (fields.size() > 6)
+        m_writeOnly = ParseSettingsInt(fields[6]) != 0;
+    if (fields.size() > 7)
+        m_controlPort = ParseSettingsInt(fields[7]);
+    m_displayName = FormatText("TcpServer: TCP COM%d : %d,%d", m_serialPortNumber, m_dataPort, m_controlPort);
+    m_settings = text;
+    return true;
+}
+
+int CTcpServer::GetActiveLinkCount() {
+    ListLock lock(*this);
+    return static_cast<int>(m_clients.size());
+}
+
+int CTcpServer::GetStatus() {
+    if (m_serialPortNumber == -1)
+        return 3;
+    ListLock lock(*this);
+    return m_clients.empty() ? 1 : 0;
+}
+
+bool CTcpServer::Start() {
+    if (m_running.load())
+        return false;
+    m_stopFlag = false;
+    m_serialSettings.PortName = FormatText("COM%d", m_serialPortNumber);
+    const char* name = m_displayName.c_str();
+    if (m_readOnly && m_writeOnly) {
+        PluginLog(
+            1, FormatText(TranslateFormat("[%s] COM port read-only cannot be used with write-only"), name));
+        return false;
+    }
+    if (!m_serialPort.Open(m_serialSettings)) {
+        PluginLog(1, FormatText("[%s] COM port initialization failed", name));
+        return false;
+    }
+    m_controlListener.m_stopFlag = false;
+    m_controlListener.m_owner = this;
+    const char* address = m_interfaceAddress.c_str();
+    if (m_controlPort != 0) {
+        SOCKET control = CreateListenSocket(LowPortBits(m_controlPort), address);
+        if (control == INVALID_SOCKET) {
+            m_serialPort.Close();
+            PluginLog(1, FormatText("[%s] TCP control port initialization failed", name));
+            return false;
+        }
+        m_controlListener.StartAccept(control);
+        m_controlListener.StartReceive();
+        m_controlListener.m_active = true;
+    }
+    SOCKET data = CreateListenSocket(LowPortBits(m_dataPort), address);
+    if (data == INVALID_SOCKET) {
+        m_serialPort.Close();
+        if (m_controlListener.m_active.load()) {
+            m_controlListener.CloseAll();
+            m_controlListener.m_active = false;
+        }
+        PluginLog(1, FormatText("[%s] TCP data port initialization failed", name));
+        return false;
+    }
+    StartAccept(data);
+    StartReceive();
+    m_stop = false;
+    if (!m_writeOnly)
+        m_serialThread =
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ComThreadEntry, this, 0, nullptr));
+    m_running = true;
+    PluginLog(2, FormatText("[%s] Initialization...OK", name));
+    return true;
+}
+
+bool CTcpServer::Stop() {
+    if (m_controlListener.m_active.load()) {
+        m_controlListener.CloseAll();
+        m_controlListener.m_active = false;
+    }
+    if (m_serialThread) {
+        // A send to a stalled client gives up at once too.
+        m_stopFlag = true;
+        m_stop = true;
+        WaitForSingleObject(m_serialThread, INFINITE);
+        CloseHandle(m_serialThread);
+        m_serialThread = nullptr;
+        m_stop = false;
+    }
+    m_running = false;
+    if (m_serialPortNumber == -1)
+        return true;
+    m_serialPort.Close();
+    CloseAll();
+    return true;
+}
+
+unsigned __stdcall CTcpServer::ComThreadEntry(void* device) {
+    static_cast<CTcpServer*>(device)->ComThread();
+    return 0;
+}
+
+void CTcpServer::ComThread() {
+    CComPortReader reader(&m_serialPort, &m_stop);
+    std::string lineText;
+    const char* name = m_displayName.c_str();
+    while (!m_stop.load()) {
+        Sleep(0);
+        // A control client that joins later learns the present lines, not only later changes.
+        if (m_controlListener.m_clientJoined.exchange(false))
+            reader.m_firstPass = true;
+        if (m_controlListener.m_active.load() && reader.BuildLineChangeText(lineText))
+            m_controlListener.SendToAll(lineText.data(), static_cast<int>(lineText.size()));
+        if (!reader.ReadComPort() || reader.m_count == 0)
+            continue;
+        const int n = static_cast<int>(reader.m_count);
+        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) start", name, n));
+        SendToAll(reader.m_buffer.data(), n);
+        m_spies.NotifySpies(this, reader.m_buffer.data(), n, 1, "From COM port");
+        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) end", name, n));
+        CountSent(reader.m_count);
+    }
+    m_stop = false;
+}
+
+void CTcpServer::CountSent(DWORD count) {
+    ListLock lock(*this);
+    for (const LumicUtilities::SocketEntry& entry : m_clients)
+        if (entry.state == 1 && entry.userData)
+            static_cast<tClientInfo*>(entry.userData)->sent += count;
+}
+
+void CTcpServer::SetLinesForClients(bool on) {
+    EscapeCommFunction(m_serialPort.m_hPort, on ? SETDTR : CLRDTR);
+    EscapeCommFunction(m_serialPort.m_hPort, on ? SETRTS : CLRRTS);
+}
+
+bool CTcpServer::RegisterClient(CSocketManager& manager, SOCKET s, const char* peer) {
+    tClientInfo* record = new tClientInfo(peer, static_cast<int64_t>(std::time(nullptr)));
+    if (manager.AddSocket(s, 0, record) >= 0)
+        return true;
+    // Not registered: nobody else would ever close the connection or free its record.
+    delete record;
+    CloseClient(s);
+    return false;
+}
+
+tClientInfo* CTcpServer::TakeRecord(CSocketManager& manager, int index) {
+    ListLock lock(manager);
+    if (index < 0 || static_cast<size_t>(index) >= manager.m_clients.size())
+        return nullptr;
+    LumicUtilities::SocketEntry& entry = manager.m_clients[static_cast<size_t>(index)];
+    if (entry.state == 0)
+        return nullptr;
+    tClientInfo* record = static_cast<tClientInfo*>(entry.userData);
+    entry.userData = nullptr;
+    return record;
+}
+
+void CTcpServer::CountReceived(CSocketManager& manager, int index, int length) {
+    ListLock lock(manager);
+    if (index < 0 || static_cast<size_t>(index) >= manager.m_clients.size())
+        return;
+    const LumicUtilities::SocketEntry& entry = manager.m_clients[static_cast<size_t>(index)];
+    if (entry.state == 1 && entry.userData)
+        static_cast<tClientInfo*>(entry.userData)->received += static_cast<uint64_t>(length);
+}
+
+bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const char* data) {
+    try {
+        switch (event) {
+        case SocketEvent::AcceptQuery:
+            break;
+        case SocketEvent::Accepted:
+            if (RegisterClient(*this, static_cast<SOCKET>(value), data) && m_lineFollow)
+                SetLinesForClients(true);
+            break;
+        case SocketEvent::Disconnected:
+        case SocketEvent::ClosedByOwner: {
+            tClientInfo* record;
+            {
+                ListLock lock(*this);
+                record = TakeRecord(*this, index);
+                // The leaving client is still listed; it goes right after this event.
+                if (m_lineFollow && m_clients.size() <= 1)
+                    SetLinesForClients(false);
+            }
+            delete record;
+            break;
+        }
+        case SocketEvent::DataReceived: {
+            if (m_readOnly)
+                break;
+            const char* name = m_displayName.c_str();
+            const int length = static_cast<int>(value);
+            PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) start", name, length));
+            m_serialPort.Write(data, static_cast<DWORD>(length));
+            m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(data), length, 0, "From socket");
+            PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) end", name, length));
+            CountReceived(*this, index, length);
+            break;
+        }
+        default:
+            break;
+        }
+    } catch (...) {
+        // What was being handled is dropped; the threads go on.
+    }
+    return true;
+}
+
+void CTcpServer::ApplyControlData(const char* data, int length) {
+    CComPortReader reader(&m_serialPort, &m_stop);
+    reader.ApplyLineCommands(reinterpret_cast<const BYTE*>(data), length);
+}

@@ -1,0 +1,80 @@
+#include "plugin/tcpserver/PtyPeer.h"
+
+#include <fw/ports.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tcpservertest {
+
+PtyPeer::PtyPeer(const std::string& portName) : m_name(portName) {
+    int slave = -1;
+    char path[128] = {};
+    if (openpty(&m_master, &slave, path, nullptr, nullptr) != 0) {
+        m_master = -1;
+        return;
+    }
+    termios raw{};
+    tcgetattr(m_master, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(m_master, TCSANOW, &raw);
+    ::close(slave);
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    fw_MapPort(portName.c_str(), path);
+}
+
+PtyPeer::~PtyPeer() {
+    if (m_master >= 0)
+        ::close(m_master);
+    fw_RemovePort(m_name.c_str());
+}
+
+bool PtyPeer::Write(const std::string& data) {
+    size_t done = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (done < data.size()) {
+        ssize_t n = ::write(m_master, data.data() + done, data.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        pollfd fd{m_master, POLLOUT, 0};
+        ::poll(&fd, 1, 100);
+    }
+    return true;
+}
+
+std::string PtyPeer::Read(size_t size, std::chrono::milliseconds deadline) {
+    std::string data;
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    char buffer[65536];
+    while (data.size() < size) {
+        ssize_t n = ::read(m_master, buffer,
+                           sizeof(buffer) < size - data.size() ? sizeof(buffer) : size - data.size());
+        if (n > 0) {
+            data.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd fd{m_master, POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+    return data;
+}
+
+std::string PtyPeer::ReadAvailable(std::chrono::milliseconds wait) {
+    return Read(1 << 20, wait);
+}
+
+} // namespace tcpservertest

@@ -1,0 +1,30 @@
+// The far end of a pseudo-terminal mapped to a port name, kept apart from <winsock2.h>.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace tcpservertest {
+
+class PtyPeer {
+public:
+    // Opens a pseudo-terminal and maps its slave to the port name.
+    explicit PtyPeer(const std::string& portName);
+    ~PtyPeer();
+    PtyPeer(const PtyPeer&) = delete;
+    PtyPeer& operator=(const PtyPeer&) = delete;
+
+    bool ok() const { return m_master >= 0; }
+    // Writes every byte (waits while the port's side is slow to read).
+    bool Write(const std::string& data);
+    // Reads until `size` bytes arrived or the deadline passes.
+    std::string Read(size_t size, std::chrono::milliseconds deadline);
+    // Whatever has arrived within the wait.
+    std::string ReadAvailable(std::chrono::milliseconds wait);
+
+private:
+    int m_master = -1;
+    std::string m_name;
+};
+
+} // namespace tcpservertest
