@@ -1,0 +1,124 @@
+#include "plugin/devices/SimpleUdpManager/CSimpleUdpManager.h"
+
+#include "plugin/PluginHost.h"
+#include "plugin/devices/UdpManager/UdpSettingsText.h"
+#include "plugin/devices/UdpManager/UdpSocket.h"
+
+#include <vector>
+
+namespace {
+
+// The most one read of the port's answer takes.
+constexpr DWORD kAnswerSize = 1024;
+
+} // namespace
+
+CSimpleUdpManager::CSimpleUdpManager()
+    : m_socket(INVALID_SOCKET), m_peerAddress{}, m_addressLength(0), m_serialPortNumber(-1), m_localPort(0),
+      m_stop(false), m_threadPort(INVALID_HANDLE_VALUE), m_running(false) {}
+
+CSimpleUdpManager::~CSimpleUdpManager() {
+    if (m_running)
+        Stop();
+    CloseUdpSocket(m_socket);
+}
+
+bool CSimpleUdpManager::SetSettings(const char* settings) {
+    const std::string text = settings ? settings : "";
+    // The host list is only checked: this device answers whoever asks.
+    if (!ReadUdpSettings(text, m_localPort, m_serialPortNumber, m_serialSettings,
+                         [](const std::string&, int) {}))
+        return false;
+    m_displayName = FormatText("SimpleUdpManager: COM%d => UDP:%d", m_serialPortNumber, m_localPort);
+    m_settings = text;
+    return true;
+}
+
+bool CSimpleUdpManager::Start() {
+    const char* name = m_displayName.c_str();
+    // A running device holds its port, which cannot be opened twice; nothing else is touched.
+    if (m_running) {
+        PluginLog(1, FormatText(TranslateFormat("[%s] COM port initialization failed"), name));
+        return false;
+    }
+    m_serialSettings.PortName = FormatText("COM%d", m_serialPortNumber);
+    if (!m_serialPort.Open(m_serialSettings)) {
+        PluginLog(1, FormatText(TranslateFormat("[%s] COM port initialization failed"), name));
+        return false;
+    }
+    if (m_localPort != 0) {
+        m_addressLength = sizeof m_peerAddress;
+        const SOCKET s = BindUdpSocket(m_peerAddress, m_localPort);
+        if (s == INVALID_SOCKET) {
+            // Nothing stays open after a failed start.
+            m_serialPort.Close();
+            PluginLog(1, FormatText(TranslateFormat("[%s] Cannot listen port %d"), name, m_localPort));
+            return false;
+        }
+        m_socket = s;
+        m_stop = false;
+        m_threadName = m_displayName;
+        m_threadPort = m_serialPort.m_hPort;
+        m_thread.Start(ServerThreadEntry, this);
+    }
+    m_running = true;
+    PluginLog(2, FormatText(TranslateFormat("[%s] Initialization...OK"), name));
+    return true;
+}
+
+bool CSimpleUdpManager::Stop() {
+    if (m_thread.IsStarted()) {
+        m_stop = true;
+        // Ends a receive that waits for a request.
+        CloseUdpSocket(m_socket);
+        // Ends a read that waits for an answer: with time-outs that set no total limit it would wait
+        // for the serial device for ever. The thread's later calls on the closed handle fail harmlessly.
+        m_serialPort.Close();
+        m_thread.Join();
+        m_stop = false;
+    }
+    m_running = false;
+    if (m_serialPortNumber == -1)
+        return true;
+    m_serialPort.Close();
+    return true;
+}
+
+unsigned __stdcall CSimpleUdpManager::ServerThreadEntry(void* device) {
+    static_cast<CSimpleUdpManager*>(device)->ServerThread();
+    return 0;
+}
+
+void CSimpleUdpManager::ServerThread() {
+    // Room for the largest datagram, so no request is cut short and lost.
+    std::vector<char> buffer(kDatagramBufferSize);
+    const char* name = m_threadName.c_str();
+    while (!m_stop.load()) {
+        m_addressLength = sizeof m_peerAddress;
+        const int n = recvfrom(m_socket.load(), buffer.data(), static_cast<int>(buffer.size()), 0,
+                               reinterpret_cast<sockaddr*>(&m_peerAddress), &m_addressLength);
+        PluginLog(3, FormatText("[%s] recvfrom: recvd %d bytes", name, n));
+        if (n > 0)
+            Serve(buffer.data(), n);
+    }
+    CloseUdpSocket(m_socket);
+}
+
+void CSimpleUdpManager::Serve(char* buffer, int length) {
+    const char* name = m_threadName.c_str();
+    DWORD written = 0;
+    EnterCriticalSection(&m_serialPort.m_writeLock);
+    WriteFile(m_threadPort, buffer, static_cast<DWORD>(length), &written, nullptr);
+    LeaveCriticalSection(&m_serialPort.m_writeLock);
+    m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(buffer), length, 0, "");
+    DWORD read = 0;
+    if (!ReadFile(m_threadPort, buffer, kAnswerSize, &read, nullptr))
+        return;
+    const int m = static_cast<int>(read);
+    PluginLog(3, FormatText("[%s] comPort.Read(): recvd %d bytes", name, m));
+    if (m <= 0)
+        return;
+    const int sent = sendto(m_socket.load(), buffer, m, 0, reinterpret_cast<const sockaddr*>(&m_peerAddress),
+                            m_addressLength);
+    PluginLog(3, FormatText("[%s] sendto: sent %d bytes", name, sent));
+}
