@@ -1,8 +1,90 @@
 #pragma once
 
-#include "plugin/devices/CPendingDevice.h"
+#include "plugin/CSpyingSupportedImpl.h"
+#include "plugin/IDataStream.h"
+#include "plugin/IPelkDevice.h"
+#include "utilities/CCommPort.h"
+#include "utilities/CommPortSettings.h"
 
-class CTcpClient : public CPendingDevice {
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CLuaVirtualMachine;
+class CTcpClientScript;
+
+// Joins one serial port to a remote TCP host through two streams: the data connection both ways and
+// an optional control connection carrying modem-line characters. Reconnects lost connections,
+// restarts the data connection after a read time-out, and tells an optional Lua script of
+// connection events.
+class CTcpClient : public IPelkDevice {
 public:
-    CTcpClient() : CPendingDevice("TcpClient", 4) {}
+    CTcpClient();
+    // A device destroyed while running is stopped first.
+    ~CTcpClient() override;
+
+    const char* GetDisplayName() override { return m_displayName.c_str(); }
+    int GetActiveLinkCount() override;
+    const char* GetSettings() override { return m_settings.c_str(); }
+    bool SetSettings(const char* settings) override;
+    bool Start() override;
+    bool Stop() override;
+    int GetStatus() override;
+
+    bool IsSpyingSupported() override { return m_spies.IsSpyingSupported(); }
+    bool AddSpy(IDeviceSpyInterface* spy) override { return m_spies.AddSpy(spy); }
+    bool RemoveSpy(IDeviceSpyInterface* spy) override { return m_spies.RemoveSpy(spy); }
+
+    // Builds a fresh Lua state and runs "Scripts\<name>.lua" in it; true with no script name.
+    bool LoadScript();
+    void OnConnected();
+    void OnDisconnected();
+    void OnDisconnecting();
+    // A script's text for the data connection.
+    void WriteToData(const char* data, int length);
+    // The script state's last error text; empty when there is none.
+    std::string LastScriptError();
+    // The address scripts know the device by.
+    void* ScriptHandle() { return static_cast<void*>(this); }
+
+    CSpyingSupportedImpl m_spies;
+    std::string m_scriptName;
+    std::string m_settings;
+    int m_serialPortNumber;
+    int m_dataPort;
+    int m_controlPort;
+    std::string m_host;
+    std::string m_displayName;
+    CommPortSettings m_serialSettings;
+    bool m_lineFollow;
+    int m_readTimeout;
+    bool m_readOnly;
+    bool m_writeOnly;
+
+private:
+    static unsigned __stdcall ComToTcpThreadEntry(void* device);
+    static unsigned __stdcall TcpToComThreadEntry(void* device);
+    void ComToTcpThread();
+    void TcpToComThread();
+    // Closes the data connection and opens it again, with the events around it.
+    void RestartAfterTimeout();
+    void RaiseEvent(const char* name);
+    // Raises or drops RTS, then DTR, away from a reopen of the port.
+    void SetLines(bool on);
+    void JoinThreads();
+    void CloseAll();
+    bool ReadTimedOut(DWORD lastData) const;
+
+    // Held while the script or its machine is used or replaced: never two threads on one state.
+    std::mutex m_scriptLock;
+    std::unique_ptr<CTcpClientScript> m_script;
+    std::unique_ptr<CLuaVirtualMachine> m_machine;
+    CRefPtr<IDataStream> m_dataStream;
+    CRefPtr<IDataStream> m_controlStream;
+    CCommPort m_serialPort;
+    HANDLE m_comToTcpThread;
+    HANDLE m_tcpToComThread;
+    std::atomic<bool> m_stop;
+    bool m_running;
 };

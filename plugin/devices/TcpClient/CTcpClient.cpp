@@ -1,0 +1,380 @@
+#include "plugin/devices/TcpClient/CTcpClient.h"
+
+#include "lua_host/CLuaThis.h"
+#include "lua_host/CLuaVirtualMachine.h"
+#include "plugin/CComPortReader.h"
+#include "plugin/PluginHost.h"
+#include "plugin/SettingsString.h"
+#include "plugin/devices/TcpClient/CTcpClientScript.h"
+
+#include <process.h>
+
+#include <vector>
+
+namespace {
+
+constexpr size_t kMinimumFields = 4;
+constexpr DWORD kPollIntervalMs = 10;
+
+const char kConnected[] = "TcpClientConnected";
+const char kDisconnected[] = "TcpClientDisconnected";
+const char kDisconnecting[] = "TcpClientDisconnecting";
+
+void JoinThread(HANDLE& thread) {
+    if (!thread)
+        return;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    thread = nullptr;
+}
+
+HANDLE StartThread(unsigned(__stdcall* function)(void*), void* device) {
+    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, function, device, 0, nullptr));
+}
+
+// Reads what the stream holds into the buffer; the count actually read.
+int ReadAvailable(IDataStream* stream, std::vector<char>& buffer) {
+    const int available = stream->GetAvailable();
+    if (available <= 0)
+        return 0;
+    buffer.resize(static_cast<size_t>(available));
+    const int read = stream->Read(buffer.data(), available);
+    return read > 0 && read <= available ? read : 0;
+}
+
+} // namespace
+
+CTcpClient::CTcpClient()
+    : m_serialPortNumber(-1), m_dataPort(5555), m_controlPort(0), m_lineFollow(true), m_readTimeout(0),
+      m_readOnly(false), m_writeOnly(false), m_comToTcpThread(nullptr), m_tcpToComThread(nullptr),
+      m_stop(false), m_running(false) {
+    if (IDataStreamFactory* factory = GetDataStreamFactory()) {
+        m_dataStream = factory->CreateStreamOfKind(STREAM_KIND_TCP_CLIENT);
+        m_controlStream = factory->CreateStreamOfKind(STREAM_KIND_TCP_CLIENT);
+    }
+}
+
+CTcpClient::~CTcpClient() {
+    if (m_running)
+        Stop();
+    {
+        std::lock_guard<std::mutex> guard(m_scriptLock);
+        m_script.reset();
+        m_machine.reset();
+    }
+    m_serialPort.Close();
+    CloseAll();
+}
+
+bool CTcpClient::SetSettings(const char* settings) {
+    if (m_running) {
+        // The worker threads read these fields without a lock.
+        PluginLog(LOG_ERROR,
+                  FormatText("[%s] Settings cannot change while the device runs", m_displayName.c_str()));
+        return false;
+    }
+    const std::string text = settings ? settings : "";
+    const std::vector<std::string> fields = SplitSettings(text);
+    m_lineFollow = true;
+    if (fields.size() < kMinimumFields)
+        return false;
+    m_host = fields[0];
+    m_dataPort = ParseSettingsInt(fields[1]);
+    m_serialPortNumber = ParseSettingsInt(fields[2]);
+    m_scriptName.clear();
+    if (!m_serialSettings.FromString(fields[3].c_str()))
+        return false;
+    if (fields.size() > 4)
+        m_lineFollow = ParseSettingsInt(fields[4]) == 1;
+    if (fields.size() > 5)
+        m_readTimeout = ParseSettingsInt(fields[5]);
+    if (fields.size() > 6)
+        m_scriptName = fields[6];
+    if (fields.size() > 7)
+        m_readOnly = ParseSettingsInt(fields[7]) != 0;
+    if (fields.size() > 8)
+        m_writeOnly = ParseSettingsInt(fields[8]) != 0;
+    if (fields.size() > 9)
+        m_controlPort = ParseSettingsInt(fields[9]);
+    m_displayName = FormatText("TcpClient: TCP COM%d => %s:%d,%d", m_serialPortNumber, m_host.c_str(),
+                               m_dataPort, m_controlPort);
+    m_settings = text;
+    return true;
+}
+
+int CTcpClient::GetStatus() {
+    if (m_serialPortNumber == -1)
+        return 3;
+    bool open = m_dataStream && m_dataStream->IsOpen();
+    if (open && m_controlPort != 0)
+        open = m_controlStream && m_controlStream->IsOpen();
+    return open ? 0 : 2;
+}
+
+int CTcpClient::GetActiveLinkCount() {
+    return GetStatus() == 0 ? 1 : 0;
+}
+
+bool CTcpClient::Start() {
+    if (m_running)
+        return false;
+    m_serialSettings.PortName = FormatText("COM%d", m_serialPortNumber);
+    const char* name = m_displayName.c_str();
+    if (m_readOnly && m_writeOnly) {
+        PluginLog(LOG_ERROR,
+                  FormatText(TranslateFormat("[%s] COM port read-only/write-only setting conflict"), name));
+        return false;
+    }
+    if (!m_dataStream || !m_controlStream) {
+        PluginLog(LOG_ERROR,
+                  FormatText(TranslateFormat("[%s] TCP data connection cannot be established"), name));
+        return false;
+    }
+    if (!m_serialPort.Open(m_serialSettings)) {
+        PluginLog(LOG_ERROR, FormatText(TranslateFormat("[%s] COM port initialization failed"), name));
+        return false;
+    }
+    if (m_controlPort != 0) {
+        m_controlStream->SetStringProperty("Host", m_host.c_str());
+        m_controlStream->SetIntProperty("Port", m_controlPort);
+        if (!m_controlStream->Open())
+            PluginLog(LOG_ERROR,
+                      FormatText(TranslateFormat("[%s] TCP control connection cannot be established"), name));
+    }
+    m_dataStream->SetStringProperty("Host", m_host.c_str());
+    m_dataStream->SetIntProperty("Port", m_dataPort);
+    if (!m_dataStream->Open())
+        PluginLog(LOG_ERROR,
+                  FormatText(TranslateFormat("[%s] TCP data connection cannot be established"), name));
+
+    if (!LoadScript()) {
+        PluginLog(LOG_ERROR,
+                  FormatText(TranslateFormat("[%s] Script %s cannot be loaded"), name, m_scriptName.c_str()));
+        // A failed Start leaves nothing open.
+        CloseAll();
+        m_serialPort.Close();
+        return false;
+    }
+    if (m_dataStream->IsOpen())
+        OnConnected();
+    if (m_lineFollow)
+        SetLines(true);
+
+    m_stop = false;
+    bool started = true;
+    if (!m_writeOnly)
+        started = (m_comToTcpThread = StartThread(ComToTcpThreadEntry, this)) != nullptr;
+    if (started && !m_readOnly)
+        started = (m_tcpToComThread = StartThread(TcpToComThreadEntry, this)) != nullptr;
+    if (!started) {
+        JoinThreads();
+        CloseAll();
+        m_serialPort.Close();
+        PluginLog(LOG_ERROR, FormatText("[%s] Initialization...FAILED", name));
+        return false;
+    }
+    m_running = true;
+    PluginLog(LOG_SUCCESS, FormatText(TranslateFormat("[%s] Initialization...OK"), name));
+    return true;
+}
+
+bool CTcpClient::Stop() {
+    JoinThreads();
+    OnDisconnecting();
+    if (m_dataStream)
+        m_dataStream->Close();
+    if (m_controlPort != 0 && m_controlStream)
+        m_controlStream->Close();
+    OnDisconnected();
+    if (m_serialPortNumber != -1)
+        m_serialPort.Close();
+    m_running = false;
+    return true;
+}
+
+void CTcpClient::JoinThreads() {
+    if (!m_comToTcpThread && !m_tcpToComThread)
+        return;
+    m_stop = true;
+    JoinThread(m_comToTcpThread);
+    JoinThread(m_tcpToComThread);
+    m_stop = false;
+}
+
+void CTcpClient::CloseAll() {
+    if (m_dataStream)
+        m_dataStream->Close();
+    if (m_controlStream)
+        m_controlStream->Close();
+}
+
+void CTcpClient::SetLines(bool on) {
+    // A reader reopening the port swaps the handle under the write lock.
+    EnterCriticalSection(&m_serialPort.m_writeLock);
+    EscapeCommFunction(m_serialPort.m_hPort, on ? SETRTS : CLRRTS);
+    EscapeCommFunction(m_serialPort.m_hPort, on ? SETDTR : CLRDTR);
+    LeaveCriticalSection(&m_serialPort.m_writeLock);
+}
+
+void CTcpClient::WriteToData(const char* data, int length) {
+    if (m_dataStream && data && length > 0)
+        m_dataStream->Write(data, length);
+}
+
+unsigned __stdcall CTcpClient::ComToTcpThreadEntry(void* device) {
+    static_cast<CTcpClient*>(device)->ComToTcpThread();
+    return 0;
+}
+
+unsigned __stdcall CTcpClient::TcpToComThreadEntry(void* device) {
+    static_cast<CTcpClient*>(device)->TcpToComThread();
+    return 0;
+}
+
+void CTcpClient::ComToTcpThread() {
+    CComPortReader reader(&m_serialPort, &m_stop);
+    std::string lineText;
+    const char* name = m_displayName.c_str();
+    while (!m_stop) {
+        Sleep(0);
+        if (m_controlPort != 0 && reader.BuildLineChangeText(lineText))
+            m_controlStream->Write(lineText.data(), static_cast<int>(lineText.size()));
+        if (!reader.ReadComPort())
+            continue;
+        const int n = static_cast<int>(reader.m_count);
+        PluginLog(LOG_TRACE, FormatText("[%s] Sending from COM to TCP (%d bytes) start", name, n));
+        m_dataStream->Write(reader.m_buffer.data(), n);
+        m_spies.NotifySpies(this, reader.m_buffer.data(), n, 1, "From COM port");
+        PluginLog(LOG_TRACE, FormatText("[%s] Sending from COM to TCP (%d bytes) end", name, n));
+    }
+}
+
+bool CTcpClient::ReadTimedOut(DWORD lastData) const {
+    if (m_readTimeout <= 0)
+        return false;
+    const unsigned long long limit = static_cast<unsigned long long>(m_readTimeout) * 1000u;
+    return static_cast<unsigned long long>(GetTickCount() - lastData) >= limit;
+}
+
+void CTcpClient::RestartAfterTimeout() {
+    OnDisconnecting();
+    m_dataStream->Close();
+    OnDisconnected();
+    if (m_dataStream->Open())
+        OnConnected();
+    if (m_controlPort != 0) {
+        m_controlStream->Close();
+        m_controlStream->Open();
+    }
+}
+
+void CTcpClient::TcpToComThread() {
+    CComPortReader reader(&m_serialPort, &m_stop);
+    const char* name = m_displayName.c_str();
+    if (!m_dataStream->IsOpen() && m_dataStream->Open())
+        OnConnected();
+    if (m_controlPort != 0 && !m_controlStream->IsOpen())
+        m_controlStream->Open();
+    DWORD lastData = GetTickCount();
+    std::vector<char> controlBuffer;
+    std::vector<char> dataBuffer;
+    while (!m_stop) {
+        Sleep(kPollIntervalMs);
+        if (ReadTimedOut(lastData)) {
+            RestartAfterTimeout();
+            lastData = GetTickCount();
+        }
+        // Each open below may take the stream's whole connect time: Stop is not kept waiting longer.
+        if (m_stop)
+            break;
+        if (m_controlPort != 0) {
+            m_controlStream->Poll();
+            if (!m_controlStream->IsOpen()) {
+                m_controlStream->Open();
+            } else if (const int n = ReadAvailable(m_controlStream.Get(), controlBuffer)) {
+                reader.ApplyLineCommands(reinterpret_cast<const BYTE*>(controlBuffer.data()), n);
+            }
+        }
+        if (m_stop)
+            break;
+        m_dataStream->Poll();
+        if (!m_dataStream->IsOpen()) {
+            if (!m_dataStream->Open()) {
+                if (m_lineFollow)
+                    SetLines(false);
+                continue;
+            }
+            OnConnected();
+            if (m_lineFollow)
+                SetLines(true);
+        }
+        const int n = ReadAvailable(m_dataStream.Get(), dataBuffer);
+        if (n <= 0)
+            continue;
+        lastData = GetTickCount();
+        PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) start", name, n));
+        m_serialPort.Write(dataBuffer.data(), static_cast<DWORD>(n));
+        m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(dataBuffer.data()), n, 0,
+                            "From socket");
+        PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) end", name, n));
+    }
+}
+
+bool CTcpClient::LoadScript() {
+    std::lock_guard<std::mutex> guard(m_scriptLock);
+    m_script.reset();
+    m_machine.reset();
+    if (m_scriptName.empty())
+        return true;
+    const char* name = m_displayName.c_str();
+    if (!IsPlainScriptName(m_scriptName)) {
+        // Only files of the scripts folder itself are run.
+        PluginLog(LOG_ERROR, FormatText(TranslateFormat("[%s] %s : %s"), name, m_scriptName.c_str(),
+                                        "a script name cannot contain \"/\", \"\\\" or \"..\""));
+        return false;
+    }
+    m_machine = std::make_unique<CLuaVirtualMachine>();
+    if (!m_machine->OpenState())
+        return false;
+    m_script = std::make_unique<CTcpClientScript>(*m_machine, *this);
+    bool ran;
+    {
+        // A fresh state has no earlier "this": the table stays its value after the guard.
+        CLuaThis self(*m_machine, m_script->GetTableRef());
+        ran = m_machine->RunScriptFile(ScriptPathFor(m_scriptName).c_str());
+    }
+    if (ran)
+        return true;
+    const char* error = m_machine->GetLastErrorText();
+    PluginLog(LOG_ERROR,
+              FormatText(TranslateFormat("[%s] %s : %s"), name, m_scriptName.c_str(), error ? error : ""));
+    return false;
+}
+
+void CTcpClient::RaiseEvent(const char* event) {
+    std::lock_guard<std::mutex> guard(m_scriptLock);
+    if (!m_script || !m_script->HasFunction(event))
+        return;
+    m_script->PrepareCall(event);
+    m_script->PushPointerArg(ScriptHandle());
+    // An error inside the function is kept as the machine's last error, nothing more.
+    m_script->Call();
+}
+
+std::string CTcpClient::LastScriptError() {
+    std::lock_guard<std::mutex> guard(m_scriptLock);
+    const char* error = m_machine ? m_machine->GetLastErrorText() : nullptr;
+    return error ? error : "";
+}
+
+void CTcpClient::OnConnected() {
+    RaiseEvent(kConnected);
+}
+
+void CTcpClient::OnDisconnected() {
+    RaiseEvent(kDisconnected);
+}
+
+void CTcpClient::OnDisconnecting() {
+    RaiseEvent(kDisconnecting);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "lua_host/CLuaScript.h"
+
+#include <string>
+
+class CTcpClient;
+
+// The script object of a TcpClient: its table is the scripts' "this" and offers SendString, which
+// writes a text to the device's data connection.
+class CTcpClientScript : public CLuaScript {
+public:
+    CTcpClientScript(CLuaVirtualMachine& machine, CTcpClient& device);
+
+    int CallMethod(CLuaVirtualMachine& machine, int methodIndex) override;
+    void HandleResults(CLuaVirtualMachine&, int) override {}
+
+    int m_sendStringIndex;
+
+private:
+    CTcpClient* m_device;
+};
+
+// A script name is a file title: nothing that could lead out of the scripts folder.
+bool IsPlainScriptName(const std::string& name);
+// "Scripts\<name>.lua", relative to the current directory.
+std::string ScriptPathFor(const std::string& name);
