@@ -1,6 +1,7 @@
 #include "plugin/devices/TcpServer/CTcpServerFactory.h"
 
 #include "plugin/devices/TcpServer/CTcpServer.h"
+#include "plugin/devices/TcpServer/CTcpServerPage.h"
 
 CTcpServerFactory::CTcpServerFactory()
     : CDeviceFactoryBase("TcpServer",
@@ -8,6 +9,11 @@ CTcpServerFactory::CTcpServerFactory()
                          130) {}
 
 IPelkDevice** CTcpServerFactory::CreateDevice(IPelkDevice** device) { return MakeDevice<CTcpServer>(device); }
+
+IPelkDeviceSettingsPage** CTcpServerFactory::CreateSettingsPage(IPelkDeviceSettingsPage** page, HWND parent,
+                                                                const char* settings) {
+    return CSettingsPageBase::Make<CTcpServerPage>(page, parent, settings);
+}
 
 CTcpServerFactory& GetCTcpServerFactory() {
     static CTcpServerFactory factory;
