@@ -1,0 +1,213 @@
+#include "plugin/devices/Redirector/CRedirector.h"
+
+#include "plugin/CComPortReader.h"
+#include "plugin/PluginHost.h"
+#include "plugin/SettingsString.h"
+
+#include <process.h>
+
+#include <vector>
+
+namespace {
+
+// The last modem status of a port before the first line copy.
+constexpr DWORD kNothingSeen = 4294967295u;
+// Thread 1 copies the lines on every 11th pass of its loop.
+constexpr int kPassesBetweenLineCopies = 10;
+// Stop checks the end markers this often.
+constexpr DWORD kStopPollMs = 10;
+// A thread still running this long after Stop asked is stuck in a write: its port handle is closed,
+// which wakes the write.
+constexpr DWORD kWakeWritesAfterMs = 1000;
+
+} // namespace
+
+CRedirector::CRedirector()
+    : m_port1Number(-1), m_port2Number(-1), m_lineMirroring(true),
+      m_direction1(&m_port1, &m_port2, 1, "from device 1"),
+      m_direction2(&m_port2, &m_port1, 0, "from device 2"), m_stop(false) {}
+
+CRedirector::~CRedirector() {
+    Stop();
+}
+
+int CRedirector::GetActiveLinkCount() {
+    return m_direction1.running && m_direction2.running ? 2 : 0;
+}
+
+int CRedirector::GetStatus() {
+    if (m_port1Number == -1 || m_port2Number == -1)
+        return 3;
+    if (!m_direction1.running || !m_direction2.running)
+        return 1;
+    return 0;
+}
+
+bool CRedirector::SetSettings(const char* settings) {
+    m_lineMirroring = true;
+    const std::string text = settings ? settings : "";
+    const std::vector<std::string> fields = SplitSettings(text);
+    if (fields.size() < 4)
+        return false;
+    m_port1Number = ParseSettingsInt(fields[0]);
+    m_port2Number = ParseSettingsInt(fields[2]);
+    if (!m_settings1.FromString(fields[1].c_str()))
+        return false;
+    if (!m_settings2.FromString(fields[3].c_str()))
+        return false;
+    if (fields.size() >= 5)
+        m_lineMirroring = ParseSettingsInt(fields[4]) == 1;
+    m_displayName = FormatText("Redirector: COM%d <=> COM%d", m_port1Number, m_port2Number);
+    m_settings = text;
+    return true;
+}
+
+void CRedirector::Log(int level, const char* format) {
+    PluginLog(level, FormatText(TranslateFormat(format), m_displayName.c_str()));
+}
+
+bool CRedirector::Start() {
+    if (m_direction1.thread || m_direction2.thread)
+        return false;
+    m_settings1.PortName = FormatText("COM%d", m_port1Number);
+    if (!m_port1.Open(m_settings1)) {
+        Log(LOG_ERROR, "[%s] COM port1 initialization failed");
+        return false;
+    }
+    m_settings2.PortName = FormatText("COM%d", m_port2Number);
+    if (!m_port2.Open(m_settings2)) {
+        m_port1.Close(); // a failed Start leaves nothing open
+        Log(LOG_ERROR, "[%s] COM port2 initialization failed");
+        return false;
+    }
+    m_stop = false;
+    if (!StartThread(m_direction1, Port1Thread) || !StartThread(m_direction2, Port2Thread)) {
+        StopThreads();
+        ClosePorts();
+        Log(LOG_ERROR, "[%s] Initialization...FAILED");
+        return false;
+    }
+    Log(LOG_SUCCESS, "[%s] Initialization...OK");
+    return true;
+}
+
+bool CRedirector::StartThread(Direction& direction, unsigned(__stdcall* function)(void*)) {
+    direction.running = true;
+    const uintptr_t thread = _beginthreadex(nullptr, 0, function, this, 0, nullptr);
+    if (!thread) {
+        direction.running = false;
+        return false;
+    }
+    direction.thread = reinterpret_cast<HANDLE>(thread);
+    return true;
+}
+
+bool CRedirector::Stop() {
+    StopThreads();
+    // Both ports, whatever the port numbers say now: settings may have changed while running.
+    ClosePorts();
+    return true;
+}
+
+void CRedirector::StopThreads() {
+    if (!m_direction1.thread && !m_direction2.thread)
+        return;
+    m_stop = true;
+    DWORD waitStart = GetTickCount();
+    while (m_direction1.running || m_direction2.running) {
+        if (GetTickCount() - waitStart >= kWakeWritesAfterMs) {
+            // A write to a port that nobody drains (a full buffer, a stopped handshake) never ends
+            // by itself; closing the handle makes it fail. The port's reader then reopens it or ends.
+            for (Direction* direction : {&m_direction1, &m_direction2})
+                if (HANDLE stuck = direction->writing.load())
+                    CloseHandle(stuck);
+            waitStart = GetTickCount();
+        }
+        Sleep(kStopPollMs);
+    }
+    for (Direction* direction : {&m_direction1, &m_direction2}) {
+        if (!direction->thread)
+            continue;
+        WaitForSingleObject(direction->thread, INFINITE);
+        CloseHandle(direction->thread);
+        direction->thread = nullptr;
+    }
+    m_stop = false;
+}
+
+void CRedirector::ClosePorts() {
+    m_port1.Close();
+    m_port2.Close();
+}
+
+unsigned __stdcall CRedirector::Port1Thread(void* device) {
+    CRedirector* self = static_cast<CRedirector*>(device);
+    Direction& direction = self->m_direction1;
+    {
+        CComPortReader reader(direction.from, &self->m_stop);
+        DWORD lastStatus1 = kNothingSeen;
+        DWORD lastStatus2 = kNothingSeen;
+        int passes = 0;
+        while (!self->m_stop) {
+            Sleep(1);
+            if (self->m_lineMirroring && ++passes > kPassesBetweenLineCopies) {
+                passes = 0;
+                self->MirrorLines(lastStatus1, lastStatus2);
+            }
+            self->ForwardChunk(reader, direction);
+        }
+    }
+    direction.running = false;
+    return 0;
+}
+
+unsigned __stdcall CRedirector::Port2Thread(void* device) {
+    CRedirector* self = static_cast<CRedirector*>(device);
+    Direction& direction = self->m_direction2;
+    {
+        CComPortReader reader(direction.from, &self->m_stop);
+        while (!self->m_stop)
+            self->ForwardChunk(reader, direction);
+    }
+    direction.running = false;
+    return 0;
+}
+
+void CRedirector::ForwardChunk(CComPortReader& reader, Direction& direction) {
+    if (!reader.ReadComPort())
+        return;
+    CCommPort& to = *direction.to;
+    // The write lock also keeps the other thread from reopening this port during the write.
+    EnterCriticalSection(&to.m_writeLock);
+    const HANDLE handle = to.m_hPort;
+    direction.writing = handle;
+    DWORD written = 0;
+    WriteFile(handle, reader.m_buffer.data(), reader.m_count, &written, nullptr);
+    direction.writing = nullptr;
+    LeaveCriticalSection(&to.m_writeLock);
+    m_spying.NotifySpies(this, reader.m_buffer.data(), static_cast<int>(reader.m_count),
+                         direction.spyDirection, direction.label);
+}
+
+void CRedirector::MirrorLines(DWORD& lastStatus1, DWORD& lastStatus2) {
+    // Port 2 belongs to thread 2, which reopens it under its write lock after an error.
+    EnterCriticalSection(&m_port2.m_writeLock);
+    CopyModemLines(m_port1.m_hPort, m_port2.m_hPort, &lastStatus1);
+    CopyModemLines(m_port2.m_hPort, m_port1.m_hPort, &lastStatus2);
+    LeaveCriticalSection(&m_port2.m_writeLock);
+}
+
+bool CRedirector::CopyModemLines(HANDLE source, HANDLE target, DWORD* last) {
+    DWORD status = 0;
+    if (!GetCommModemStatus(source, &status))
+        return false;
+    if (status == *last)
+        return true;
+    const bool first = *last == kNothingSeen;
+    if (first || ((status ^ *last) & MS_CTS_ON))
+        EscapeCommFunction(target, (status & MS_CTS_ON) ? SETRTS : CLRRTS);
+    if (first || ((status ^ *last) & MS_DSR_ON))
+        EscapeCommFunction(target, (status & MS_DSR_ON) ? SETDTR : CLRDTR);
+    *last = status;
+    return true;
+}
