@@ -330,7 +330,7 @@ bool CTcpClient::LoadScript() {
     if (!IsPlainScriptName(m_scriptName)) {
         // Only files of the scripts folder itself are run.
         PluginLog(LOG_ERROR, FormatText(TranslateFormat("[%s] %s : %s"), name, m_scriptName.c_str(),
-                                        "a script name cannot contain \"/\", \"\\\" or \"..\""));
+                                        "a script name cannot contain \"/\" or \"\\\""));
         return false;
     }
     m_machine = std::make_unique<CLuaVirtualMachine>();

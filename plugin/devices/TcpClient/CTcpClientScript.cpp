@@ -27,8 +27,8 @@ int CTcpClientScript::CallMethod(CLuaVirtualMachine& machine, int methodIndex) {
 }
 
 bool IsPlainScriptName(const std::string& name) {
-    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-           name.find("..") == std::string::npos;
+    // Without a separator even ".." stays a file name inside the folder ("Scripts\...lua").
+    return name.find_first_of("/\\") == std::string::npos;
 }
 
 std::string ScriptPathFor(const std::string& name) {

@@ -91,6 +91,8 @@ function this.TcpClientDisconnected(t, d) lost = lost + 1 end
     EXPECT_EQ(ReadFromSocket(second, 100), "-");
 }
 
+const char kSeparatorRefused[] = "a script name cannot contain \"/\" or \"\\\"";
+
 struct LoadFailure {
     const char* name;
     std::string scriptName;
@@ -131,15 +133,25 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFailure{"Missing", "Echo", nullptr, "cannot open Scripts\\Echo.lua: No such file or directory"},
         LoadFailure{"Syntax", "Bad", "x = = 1\n", "Scripts\\Bad.lua:1: unexpected symbol near '='"},
         LoadFailure{"TopLevelError", "Raises", "local a = 1\nerror('boom')\n", "Scripts\\Raises.lua:2: boom"},
-        LoadFailure{"ParentFolder", "../outside", nullptr,
-                    "a script name cannot contain \"/\", \"\\\" or \"..\""},
-        LoadFailure{"ParentFolderBackslash", "..\\outside", nullptr,
-                    "a script name cannot contain \"/\", \"\\\" or \"..\""},
-        LoadFailure{"AbsolutePath", "/tmp/outside", nullptr,
-                    "a script name cannot contain \"/\", \"\\\" or \"..\""},
-        LoadFailure{"SubFolder", "sub/outside", nullptr,
-                    "a script name cannot contain \"/\", \"\\\" or \"..\""}),
+        LoadFailure{"ParentFolder", "../outside", nullptr, kSeparatorRefused},
+        LoadFailure{"ParentFolderBackslash", "..\\outside", nullptr, kSeparatorRefused},
+        LoadFailure{"AbsolutePath", "/tmp/outside", nullptr, kSeparatorRefused},
+        LoadFailure{"SubFolder", "sub/outside", nullptr, kSeparatorRefused}),
     [](const ::testing::TestParamInfo<LoadFailure>& info) { return info.param.name; });
+
+TEST_F(TcpClientScriptTest, DotsWithoutASeparatorNameAFileInsideTheFolder) {
+    const char* text = "function this.TcpClientConnected(t, d) t:SendString(d, 'inside') end\n";
+    for (const char* name : {"a..b", ".."}) {
+        SCOPED_TRACE(name);
+        UseScript(name, text);
+        ASSERT_TRUE(Configure());
+        ASSERT_TRUE(device->Start());
+        SOCKET s = data.Accept();
+        ASSERT_NE(s, INVALID_SOCKET);
+        EXPECT_EQ(ReadFromSocket(s, 6), "inside");
+        ASSERT_TRUE(device->Stop());
+    }
+}
 
 TEST_F(TcpClientScriptTest, AnErrorInAnEventIsKeptAndNotReported) {
     UseScript("Faulty", R"(
