@@ -164,6 +164,23 @@ TEST_F(TcpServerPageTest, APersonEditsEveryField) {
     EXPECT_EQ(driver.Unanswered(), 0);
 }
 
+TEST_F(TcpServerPageTest, ConfirmingTheHostsDialogChangesOnlyTheRecord) {
+    Ports({"COM3", "COM7"});
+    const char* text = "6000;7;v001,9600,7,2,1,0,1,20,1,2,3,4;0;127.0.0.1;1;0;7000";
+    HWND window = Open(text);
+    driver.AnswerNextDialog([](Driver& d, HWND dialog) {
+        d.Type(dialog, host::kSerialBaudRate, "19200");
+        d.PressEnter(GetDlgItem(dialog, host::kSerialBaudRate));
+    });
+    ASSERT_TRUE(driver.Click(window, 1018));
+    std::vector<std::string> before = SplitSettings(text);
+    std::vector<std::string> after = SplitSettings(Settings());
+    EXPECT_EQ(after[2], "v001,19200,7,2,1,0,1,20,1,2,3,4");
+    before.erase(before.begin() + 2);
+    after.erase(after.begin() + 2);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(TcpServerPageTest, TheHostsDialogKeepsARefusedBaudRateOut) {
     Ports({"COM3"});
     HWND window = Open(nullptr);
