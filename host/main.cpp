@@ -20,7 +20,7 @@ namespace {
 
 int Usage() {
     std::cerr
-        << "usage: ferrowind-host [-v] list | check CONFIG | run CONFIG | demo | page TYPE [SETTINGS]\n";
+        << "usage: ferrowind-host [-v] list | check CONFIG | run CONFIG | demo | page TYPE [SETTINGS] [-c CONFIG]\n";
     return 2;
 }
 
