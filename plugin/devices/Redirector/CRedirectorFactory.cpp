@@ -1,13 +1,19 @@
 #include "plugin/devices/Redirector/CRedirectorFactory.h"
 
 #include "plugin/devices/Redirector/CRedirector.h"
+#include "plugin/devices/Redirector/CRedirectorPage.h"
 
 CRedirectorFactory::CRedirectorFactory()
-    : CDeviceFactoryBase("Serial Redirector",
-                         "Serial Redirector redirects data between 2 COM ports.",
-                         132) {}
+    : CDeviceFactoryBase("Serial Redirector", "Serial Redirector redirects data between 2 COM ports.", 132) {}
 
-IPelkDevice** CRedirectorFactory::CreateDevice(IPelkDevice** device) { return MakeDevice<CRedirector>(device); }
+IPelkDevice** CRedirectorFactory::CreateDevice(IPelkDevice** device) {
+    return MakeDevice<CRedirector>(device);
+}
+
+IPelkDeviceSettingsPage** CRedirectorFactory::CreateSettingsPage(IPelkDeviceSettingsPage** page, HWND parent,
+                                                                 const char* settings) {
+    return CSettingsPageBase::Make<CRedirectorPage>(page, parent, settings);
+}
 
 CRedirectorFactory& GetCRedirectorFactory() {
     static CRedirectorFactory factory;
