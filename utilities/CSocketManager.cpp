@@ -274,7 +274,20 @@ void CSocketManager::DrainClients() {
     }
 }
 
+std::vector<SOCKET> CSocketManager::ClientSockets() {
+    std::vector<SOCKET> sockets;
+    ListLock lock(*this);
+    for (const SocketEntry& entry : m_clients)
+        if (entry.socket != INVALID_SOCKET)
+            sockets.push_back(entry.socket);
+    return sockets;
+}
+
 void CSocketManager::SendToAll(const void* data, int length) {
+    SendTo(ClientSockets(), data, length);
+}
+
+void CSocketManager::SendTo(const std::vector<SOCKET>& sockets, const void* data, int length) {
     if (!data || length <= 0)
         return;
     std::lock_guard<std::mutex> serialised(m_sendMutex);
@@ -283,12 +296,8 @@ void CSocketManager::SendToAll(const void* data, int length) {
         int sent;
     };
     std::vector<Pending> pending;
-    {
-        ListLock lock(*this);
-        for (const SocketEntry& entry : m_clients)
-            if (entry.socket != INVALID_SOCKET)
-                pending.push_back(Pending{entry.socket, 0});
-    }
+    for (SOCKET s : sockets)
+        pending.push_back(Pending{s, 0});
     const char* bytes = static_cast<const char*>(data);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
     std::vector<WSAPOLLFD> waiting;

@@ -45,6 +45,9 @@ public:
     int AddSocket(SOCKET socket, int reserved, void* userData);
     // The whole buffer to every client, each within the send time-out.
     void SendToAll(const void* data, int length);
+    // The same to the clients of an earlier ClientSockets (one that has gone since is passed by).
+    void SendTo(const std::vector<SOCKET>& sockets, const void* data, int length);
+    std::vector<SOCKET> ClientSockets();
     // Stops both threads, reports ClosedByOwner for every client and closes them all.
     void CloseAll();
 

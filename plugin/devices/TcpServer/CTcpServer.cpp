@@ -154,11 +154,8 @@ void CTcpServer::ComThread() {
     const char* name = m_displayName.c_str();
     while (!m_stop.load()) {
         Sleep(0);
-        // A control client that joins later learns the present lines, not only later changes.
-        if (m_controlListener.m_clientJoined.exchange(false))
-            reader.m_firstPass = true;
-        if (m_controlListener.m_active.load() && reader.BuildLineChangeText(lineText))
-            m_controlListener.SendToAll(lineText.data(), static_cast<int>(lineText.size()));
+        if (m_controlListener.m_active.load())
+            SendLineChanges(reader, lineText);
         if (!reader.ReadComPort() || reader.m_count == 0)
             continue;
         const int n = static_cast<int>(reader.m_count);
@@ -169,6 +166,21 @@ void CTcpServer::ComThread() {
         CountSent(reader.m_count);
     }
     m_stop = false;
+}
+
+void CTcpServer::SendLineChanges(CComPortReader& reader, std::string& text) {
+    std::vector<SOCKET> targets;
+    {
+        // A control client that joins later learns the present lines, not only later changes: it is
+        // registered, and flagged, either before this pass (which then sends every line to all) or after.
+        ListLock lock(m_controlListener);
+        if (m_controlListener.m_clientJoined.exchange(false))
+            reader.m_firstPass = true;
+        if (!reader.BuildLineChangeText(text))
+            return;
+        targets = m_controlListener.ClientSockets();
+    }
+    m_controlListener.SendTo(targets, text.data(), static_cast<int>(text.size()));
 }
 
 void CTcpServer::CountSent(DWORD count) {

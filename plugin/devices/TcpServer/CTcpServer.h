@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 
+class CComPortReader;
 struct tClientInfo;
 
 // Exposes one serial port to any number of TCP clients: every chunk read from the port goes to every
@@ -66,6 +67,8 @@ private:
     static unsigned __stdcall ComThreadEntry(void* device);
     void ComThread();
     void CountSent(DWORD count);
+    // The sending side of the control connections, once per pass.
+    void SendLineChanges(CComPortReader& reader, std::string& text);
     void SetLinesForClients(bool on);
 
     std::atomic<bool> m_running;

@@ -12,10 +12,13 @@ CTcpServerControlListener::~CTcpServerControlListener() {
 bool CTcpServerControlListener::OnSocketEvent(int event, int index, INT_PTR value, int, const char* data) {
     try {
         switch (event) {
-        case SocketEvent::Accepted:
+        case SocketEvent::Accepted: {
+            // Registered and flagged in one step, as the serial-port thread reads them.
+            ListLock lock(*this);
             if (CTcpServer::RegisterClient(*this, static_cast<SOCKET>(value), data))
                 m_clientJoined = true;
             break;
+        }
         case SocketEvent::Disconnected:
         case SocketEvent::ClosedByOwner:
             delete CTcpServer::TakeRecord(*this, index);

@@ -163,6 +163,10 @@ struct BlockingCase {
     bool datagram;
 };
 
+void PrintTo(const BlockingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ClosingWakes : public ::testing::TestWithParam<BlockingCase> {};
 
 TEST_P(ClosingWakes, BlockedCallReturnsWhenTheSocketIsClosed) {

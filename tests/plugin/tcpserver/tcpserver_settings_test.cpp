@@ -51,6 +51,10 @@ struct StartFailure {
     bool mapPort;
 };
 
+void PrintTo(const StartFailure& c, std::ostream* out) {
+    *out << c.name;
+}
+
 SOCKET Hold(u_short port) {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address = fwtest::LoopbackAddress(port);
