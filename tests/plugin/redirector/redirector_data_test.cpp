@@ -162,3 +162,29 @@ TEST_F(RedirectorFixture, SettingsChangedWhileRunningStillLetStopCloseBothPorts)
     EXPECT_TRUE(Free(ComName(port1)));
     EXPECT_TRUE(Free(ComName(port2)));
 }
+
+TEST_F(RedirectorFixture, AReopenOfPort2WhileDataFlowsLosesNothing) {
+    auto fake1 = fw_CreateFakePort(ComName(port1).c_str());
+    auto fake2 = fw_CreateFakePort(ComName(port2).c_str());
+    ASSERT_TRUE(fake1 && fake2);
+    StartDevice(kRecordLinesUp); // mirroring on: thread 1 also drives port 2's lines meanwhile
+    ASSERT_EQ(fake2->OpenCount(), 1);
+    // Thread 2's next status query fails: it closes and reopens port 2 while thread 1 keeps writing.
+    fake2->FailCalls("ClearCommError", 1);
+    std::string fed;
+    for (int i = 0; fake2->OpenCount() < 2 || i < 100; ++i) {
+        const std::string chunk = "chunk " + std::to_string(i) + ";";
+        fake1->Feed(chunk);
+        fed += chunk;
+        ASSERT_LT(i, 100000) << "port 2 was never reopened";
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::string out;
+    EXPECT_TRUE(fwtest::WaitUntil([&] {
+        const std::vector<uint8_t> taken = fake2->TakeOutput();
+        out.append(taken.begin(), taken.end());
+        return out.size() >= fed.size();
+    }));
+    EXPECT_TRUE(out == fed) << out.size() << " of " << fed.size() << " bytes";
+    EXPECT_TRUE(fake2->IsOpen());
+}
