@@ -24,6 +24,7 @@ PtyPeer::PtyPeer(const std::string& portName) : m_name(portName) {
     tcsetattr(m_master, TCSANOW, &raw);
     ::close(slave);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_path = path;
     fw_MapPort(portName.c_str(), path);
 }
 

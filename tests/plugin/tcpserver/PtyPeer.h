@@ -15,6 +15,8 @@ public:
     PtyPeer& operator=(const PtyPeer&) = delete;
 
     bool ok() const { return m_master >= 0; }
+    // The slave's device path, for a host configuration's port line.
+    const std::string& Path() const { return m_path; }
     // Writes every byte (waits while the port's side is slow to read).
     bool Write(const std::string& data);
     // Reads until `size` bytes arrived or the deadline passes.
@@ -25,6 +27,7 @@ public:
 private:
     int m_master = -1;
     std::string m_name;
+    std::string m_path;
 };
 
 } // namespace tcpservertest
