@@ -15,6 +15,9 @@ namespace {
 
 constexpr size_t kMinimumFields = 4;
 constexpr DWORD kPollIntervalMs = 10;
+// A thread still running this long after Stop asked is stuck in a port write that nobody drains:
+// closing its handle makes the write fail.
+constexpr DWORD kWakeWriteAfterMs = 1000;
 
 const char kConnected[] = "TcpClientConnected";
 const char kDisconnected[] = "TcpClientDisconnected";
@@ -47,7 +50,8 @@ int ReadAvailable(IDataStream* stream, std::vector<char>& buffer) {
 CTcpClient::CTcpClient()
     : m_serialPortNumber(-1), m_dataPort(5555), m_controlPort(0), m_lineFollow(true), m_readTimeout(0),
       m_readOnly(false), m_writeOnly(false), m_comToTcpThread(nullptr), m_tcpToComThread(nullptr),
-      m_stop(false), m_running(false) {
+      m_comToTcpRunning(false), m_tcpToComRunning(false), m_writing(nullptr), m_stop(false),
+      m_running(false) {
     if (IDataStreamFactory* factory = GetDataStreamFactory()) {
         m_dataStream = factory->CreateStreamOfKind(STREAM_KIND_TCP_CLIENT);
         m_controlStream = factory->CreateStreamOfKind(STREAM_KIND_TCP_CLIENT);
@@ -162,10 +166,16 @@ bool CTcpClient::Start() {
 
     m_stop = false;
     bool started = true;
-    if (!m_writeOnly)
+    if (!m_writeOnly) {
+        m_comToTcpRunning = true;
         started = (m_comToTcpThread = StartThread(ComToTcpThreadEntry, this)) != nullptr;
-    if (started && !m_readOnly)
+        m_comToTcpRunning = started;
+    }
+    if (started && !m_readOnly) {
+        m_tcpToComRunning = true;
         started = (m_tcpToComThread = StartThread(TcpToComThreadEntry, this)) != nullptr;
+        m_tcpToComRunning = started;
+    }
     if (!started) {
         JoinThreads();
         CloseAll();
@@ -196,6 +206,15 @@ void CTcpClient::JoinThreads() {
     if (!m_comToTcpThread && !m_tcpToComThread)
         return;
     m_stop = true;
+    DWORD waitStart = GetTickCount();
+    while (m_comToTcpRunning || m_tcpToComRunning) {
+        if (GetTickCount() - waitStart >= kWakeWriteAfterMs) {
+            if (HANDLE stuck = m_writing.load())
+                CloseHandle(stuck);
+            waitStart = GetTickCount();
+        }
+        Sleep(kPollIntervalMs);
+    }
     JoinThread(m_comToTcpThread);
     JoinThread(m_tcpToComThread);
     m_stop = false;
@@ -221,13 +240,28 @@ void CTcpClient::WriteToData(const char* data, int length) {
         m_dataStream->Write(data, length);
 }
 
+void CTcpClient::WriteToPort(const char* data, int length) {
+    // The write lock also keeps a reopen of the port away during the write.
+    EnterCriticalSection(&m_serialPort.m_writeLock);
+    const HANDLE handle = m_serialPort.m_hPort;
+    m_writing = handle;
+    DWORD written = 0;
+    WriteFile(handle, data, static_cast<DWORD>(length), &written, nullptr);
+    m_writing = nullptr;
+    LeaveCriticalSection(&m_serialPort.m_writeLock);
+}
+
 unsigned __stdcall CTcpClient::ComToTcpThreadEntry(void* device) {
-    static_cast<CTcpClient*>(device)->ComToTcpThread();
+    CTcpClient* client = static_cast<CTcpClient*>(device);
+    client->ComToTcpThread();
+    client->m_comToTcpRunning = false;
     return 0;
 }
 
 unsigned __stdcall CTcpClient::TcpToComThreadEntry(void* device) {
-    static_cast<CTcpClient*>(device)->TcpToComThread();
+    CTcpClient* client = static_cast<CTcpClient*>(device);
+    client->TcpToComThread();
+    client->m_tcpToComRunning = false;
     return 0;
 }
 
@@ -313,7 +347,7 @@ void CTcpClient::TcpToComThread() {
             continue;
         lastData = GetTickCount();
         PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) start", name, n));
-        m_serialPort.Write(dataBuffer.data(), static_cast<DWORD>(n));
+        WriteToPort(dataBuffer.data(), n);
         m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(dataBuffer.data()), n, 0,
                             "From socket");
         PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) end", name, n));

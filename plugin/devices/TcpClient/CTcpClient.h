@@ -72,6 +72,8 @@ private:
     void RaiseEvent(const char* name);
     // Raises or drops RTS, then DTR, away from a reopen of the port.
     void SetLines(bool on);
+    // Writes network bytes to the port, where Stop can find the handle of a write that does not end.
+    void WriteToPort(const char* data, int length);
     void JoinThreads();
     void CloseAll();
     bool ReadTimedOut(DWORD lastData) const;
@@ -85,6 +87,10 @@ private:
     CCommPort m_serialPort;
     HANDLE m_comToTcpThread;
     HANDLE m_tcpToComThread;
+    // The threads' end markers, cleared as the last thing each does.
+    std::atomic<bool> m_comToTcpRunning;
+    std::atomic<bool> m_tcpToComRunning;
+    std::atomic<HANDLE> m_writing;
     std::atomic<bool> m_stop;
     bool m_running;
 };

@@ -1,13 +1,23 @@
 #include "plugin/devices/TcpClient/CTcpClientFactory.h"
 
 #include "plugin/devices/TcpClient/CTcpClient.h"
+#include "plugin/devices/TcpClient/CTcpClientPage.h"
 
 CTcpClientFactory::CTcpClientFactory()
-    : CDeviceFactoryBase("TcpClient",
-                         "TcpClient establishes TCP connection to remote computer and transfers data from existing serial port to remote PC and back.If connection is lost, it will reconnect automatically.",
-                         131) {}
+    : CDeviceFactoryBase(
+          "TcpClient",
+          "TcpClient establishes TCP connection to remote computer and transfers data from existing serial "
+          "port to remote PC and back.If connection is lost, it will reconnect automatically.",
+          131) {}
 
-IPelkDevice** CTcpClientFactory::CreateDevice(IPelkDevice** device) { return MakeDevice<CTcpClient>(device); }
+IPelkDevice** CTcpClientFactory::CreateDevice(IPelkDevice** device) {
+    return MakeDevice<CTcpClient>(device);
+}
+
+IPelkDeviceSettingsPage** CTcpClientFactory::CreateSettingsPage(IPelkDeviceSettingsPage** page, HWND parent,
+                                                                const char* settings) {
+    return CSettingsPageBase::Make<CTcpClientPage>(page, parent, settings);
+}
 
 CTcpClientFactory& GetCTcpClientFactory() {
     static CTcpClientFactory factory;

@@ -4,6 +4,7 @@
 
 #include <fw/clock.h>
 
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -209,6 +210,32 @@ TEST_F(TcpClientTest, StopWithTrafficClosesEverythingAndStartsAgain) {
     CloseHandle(port);
     ASSERT_TRUE(device->Start());
     EXPECT_NE(data.Accept(), INVALID_SOCKET);
+}
+
+TEST_F(TcpClientTest, StopEndsAPortWriteThatNobodyDrains) {
+    ASSERT_TRUE(Configure());
+    ASSERT_TRUE(device->Start());
+    SOCKET s = data.Accept();
+    ASSERT_NE(s, INVALID_SOCKET);
+    // The peer's side holds 4 MiB and is never read, and the port's writes have no time-out: the
+    // device's write of the rest cannot finish by itself.
+    const std::string flood((6 << 20) + 1, 'x');
+    std::thread sender([&] { SendAll(s, flood); });
+    auto queued = [&] {
+        DWORD errors = 0;
+        COMSTAT status{};
+        return ClearCommError(peer, &errors, &status) ? status.cbInQue : 0;
+    };
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return queued() == (4u << 20); }, 60s));
+    auto stopped = std::async(std::launch::async, [&] { return device->Stop(); });
+    EXPECT_EQ(stopped.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(stopped.get());
+    data.Forget(s);
+    sender.join();
+    HANDLE port = CreateFileA(("\\\\.\\" + comName).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(port, INVALID_HANDLE_VALUE);
+    CloseHandle(port);
 }
 
 TEST_F(TcpClientTest, ReleasedWhileRunningStopsFirst) {
