@@ -1,0 +1,192 @@
+// The TcpClient settings page, made by its factory inside a host window and driven as a person would.
+#include "host/HostLog.h"
+#include "host/HostServices.h"
+#include "plugin/PluginHost.h"
+#include "plugin/SettingsString.h"
+#include "plugin/devices/TcpClient/CTcpClient.h"
+#include "plugin/devices/TcpClient/CTcpClientFactory.h"
+#include "utilities/paths/ScratchTree.h"
+
+#include <fw/ports.h>
+#include <fw/ui_driver.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fw::ui::Driver;
+
+const char kDefaultRecord[] = "v001,115200,8,0,0,1,1,10,0,0,0,0";
+
+class TcpClientPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetPluginHost(&services);
+        frame = CreateWindowExA(0, "Static", "host", WS_VISIBLE, 0, 0, 640, 400, nullptr, nullptr, nullptr,
+                                nullptr);
+        Ports({"COM3", "COM7"});
+        for (const char* file : {"Scripts/one.lua", "Scripts/two.LUA", "Scripts/three.txt", "Scripts/sub/four.lua"})
+            tree.File(file, "");
+    }
+    void TearDown() override {
+        Close();
+        DestroyWindow(frame);
+        for (const std::string& name : ports)
+            fw_RemovePort(name.c_str());
+        SetPluginHost(nullptr);
+    }
+    void Ports(std::vector<std::string> names) {
+        for (const std::string& name : ports)
+            fw_RemovePort(name.c_str());
+        fakes.clear();
+        ports = std::move(names);
+        for (const std::string& name : ports)
+            fakes.push_back(fw_CreateFakePort(name.c_str()));
+    }
+    HWND Open(const char* settings) {
+        GetCTcpClientFactory().CreateSettingsPage(&page, frame, settings);
+        EXPECT_NE(page, nullptr);
+        if (!page)
+            return nullptr;
+        ShowWindow(page->GetWindowHandle(), SW_SHOW);
+        return page->GetWindowHandle();
+    }
+    void Close() {
+        if (page)
+            page->Release();
+        page = nullptr;
+    }
+    std::string Settings() { return page->GetSettingsString(); }
+    std::string Text(int id) {
+        char text[256];
+        GetDlgItemTextA(page->GetWindowHandle(), id, text, sizeof text);
+        return text;
+    }
+    bool Ticked(int id) { return IsDlgButtonChecked(page->GetWindowHandle(), id) == BST_CHECKED; }
+    std::vector<std::string> Scripts() {
+        std::vector<std::string> items;
+        HWND list = GetDlgItem(page->GetWindowHandle(), 1014);
+        const int count = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            char text[256] = {};
+            SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            items.push_back(text);
+        }
+        return items;
+    }
+    int ScriptSelection() {
+        return static_cast<int>(SendDlgItemMessageA(page->GetWindowHandle(), 1014, CB_GETCURSEL, 0, 0));
+    }
+
+    pathtest::ScratchTree tree;
+    host::HostLog log{stderr};
+    host::HostServices services{log};
+    HWND frame = nullptr;
+    IPelkDeviceSettingsPage* page = nullptr;
+    std::vector<std::string> ports;
+    std::vector<std::shared_ptr<fw::FakePort>> fakes;
+    Driver driver;
+};
+
+TEST_F(TcpClientPageTest, WithoutATextThePageShowsTheDefaults) {
+    HWND window = Open(nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetParent(window), frame);
+    EXPECT_EQ(Text(1000), "5555");
+    EXPECT_EQ(Text(1001), "0");
+    EXPECT_EQ(Text(1003), "127.0.0.1");
+    EXPECT_EQ(Text(1006), "0");
+    EXPECT_TRUE(Ticked(1005));
+    EXPECT_FALSE(Ticked(1020));
+    EXPECT_FALSE(Ticked(1021));
+    // Only files of the folder itself whose extension is exactly "lua", after the empty entry.
+    EXPECT_EQ(Scripts(), (std::vector<std::string>{"", "one"}));
+    EXPECT_EQ(ScriptSelection(), CB_ERR);
+    EXPECT_EQ(Settings(), std::string("127.0.0.1;5555;3;") + kDefaultRecord + ";1;0;;0;0;0");
+    const std::string shown = Driver::Tree(window);
+    EXPECT_NE(shown.find("items=[\"COM3\"=3, \"COM7\"=7] sel=0"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\"Read data timeout, in seconds (0 if disabled)\""), std::string::npos) << shown;
+}
+
+TEST_F(TcpClientPageTest, ADevicesTextComesBackUnchanged) {
+    for (const char* text : {"10.0.0.9;6000;7;v001,9600,7,2,1,0,1,20,1,2,3,4;0;30;one;1;0;7000",
+                             "127.0.0.1;5555;3;v001,115200,8,0,0,1,1,10,0,0,0,0;1;0;;0;1;0",
+                             "host.example;1;3;v001,57600,8,1,0,1,0,0,0,0,0,0;1;10000;;0;0;65535"}) {
+        SCOPED_TRACE(text);
+        CTcpClient device;
+        ASSERT_TRUE(device.SetSettings(text));
+        Open(device.GetSettings());
+        EXPECT_EQ(Settings(), text);
+        Close();
+    }
+}
+
+TEST_F(TcpClientPageTest, ATextTheDeviceRefusesShowsTheDefaults) {
+    for (const char* text : {"", "h;6000;7", "h;6000;7;v001,1,2;0;5;one;1;1;9"}) {
+        SCOPED_TRACE(text);
+        Open(text);
+        EXPECT_EQ(Text(1003), "127.0.0.1");
+        EXPECT_EQ(ScriptSelection(), CB_ERR);
+        EXPECT_EQ(Settings(), std::string("127.0.0.1;5555;3;") + kDefaultRecord + ";1;0;;0;0;0");
+        Close();
+    }
+}
+
+TEST_F(TcpClientPageTest, PortAndScriptAreSelectedByTheirWholeNames) {
+    tree.File("Scripts/abc.lua", "");
+    tree.File("Scripts/ab.lua", "");
+    // COM1 is not listed: a search by prefix would pick COM10.
+    Ports({"COM3", "COM10"});
+    Open("h;1;1;v001,115200,8,0,0,1,1,10,0,0,0,0;1;0;ab;0;0;0");
+    EXPECT_EQ(SplitSettings(Settings())[2], "3");
+    EXPECT_EQ(SplitSettings(Settings())[6], "ab");
+    Close();
+    // A script whose file is gone selects nothing, even where another name begins with it.
+    Open("h;1;3;v001,115200,8,0,0,1,1,10,0,0,0,0;1;0;a;0;0;0");
+    EXPECT_EQ(ScriptSelection(), CB_ERR);
+    EXPECT_EQ(SplitSettings(Settings())[6], "");
+}
+
+TEST_F(TcpClientPageTest, APersonEditsEveryField) {
+    HWND window = Open(nullptr);
+    ASSERT_TRUE(driver.Type(window, 1003, "remote;host"));
+    ASSERT_TRUE(driver.Type(window, 1000, "60a01")); // the letter is refused
+    ASSERT_TRUE(driver.Type(window, 1001, "7001"));
+    ASSERT_TRUE(driver.Type(window, 1006, "15"));
+    ASSERT_TRUE(driver.Pick(window, 1002, "COM7"));
+    ASSERT_TRUE(driver.Pick(window, 1014, "one"));
+    ASSERT_TRUE(driver.Click(window, 1005));
+    ASSERT_TRUE(driver.Click(window, 1021));
+    // A separator typed into the host does not shift the later fields.
+    EXPECT_EQ(Settings(), std::string("remotehost;6001;7;") + kDefaultRecord + ";0;15;one;0;1;7001");
+    CTcpClient device;
+    ASSERT_TRUE(device.SetSettings(page->GetSettingsString()));
+    EXPECT_EQ(device.m_host, "remotehost");
+    EXPECT_EQ(device.m_serialPortNumber, 7);
+    EXPECT_EQ(device.m_dataPort, 6001);
+    EXPECT_EQ(device.m_controlPort, 7001);
+    EXPECT_EQ(device.m_readTimeout, 15);
+    EXPECT_EQ(device.m_scriptName, "one");
+    EXPECT_FALSE(device.m_lineFollow);
+    EXPECT_TRUE(device.m_writeOnly);
+    // The text fills a new page with the same values.
+    const std::string text = Settings();
+    Close();
+    Open(text.c_str());
+    EXPECT_EQ(Settings(), text);
+    EXPECT_EQ(Text(1014), "one");
+}
+
+TEST_F(TcpClientPageTest, NoSerialPortsLeavesSettingsDisabledAndWritesNone) {
+    Ports({});
+    HWND window = Open(nullptr);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, 1018)));
+    EXPECT_EQ(SplitSettings(Settings())[2], "-1");
+}
+
+} // namespace
