@@ -195,6 +195,8 @@ void CSocketManager::AcceptThread() {
 }
 
 void CSocketManager::ReceiveThread() {
+    // One receive buffer for the thread's whole life.
+    std::vector<char> buffer(kReceiveChunk + 2);
     std::vector<WSAPOLLFD> watched;
     while (!m_stopFlag.load()) {
         watched.clear();
@@ -227,12 +229,11 @@ void CSocketManager::ReceiveThread() {
         for (size_t i = first; i < watched.size(); ++i)
             clientReady = clientReady || watched[i].revents != 0;
         if (clientReady)
-            DrainClients();
+            DrainClients(buffer);
     }
 }
 
-void CSocketManager::DrainClients() {
-    std::vector<char> buffer(kReceiveChunk + 2);
+void CSocketManager::DrainClients(std::vector<char>& buffer) {
     size_t count;
     {
         ListLock lock(*this);

@@ -81,7 +81,7 @@ private:
     void AcceptThread();
     void ReceiveThread();
     // Reads every entry until it would block.
-    void DrainClients();
+    void DrainClients(std::vector<char>& buffer);
     bool Notify(int event, int index, INT_PTR value, const char* data);
     bool OpenWakeSocket();
     void WakeReceiver();
