@@ -1,6 +1,7 @@
 #include "plugin/devices/UdpManager/CUdpManagerFactory.h"
 
 #include "plugin/devices/UdpManager/CUdpManager.h"
+#include "plugin/devices/UdpManager/CUdpManagerPage.h"
 
 CUdpManagerFactory::CUdpManagerFactory()
     : CDeviceFactoryBase("UDP Manager",
@@ -8,6 +9,11 @@ CUdpManagerFactory::CUdpManagerFactory()
                          133) {}
 
 IPelkDevice** CUdpManagerFactory::CreateDevice(IPelkDevice** device) { return MakeDevice<CUdpManager>(device); }
+
+IPelkDeviceSettingsPage** CUdpManagerFactory::CreateSettingsPage(IPelkDeviceSettingsPage** page, HWND parent,
+                                                                 const char* settings) {
+    return CSettingsPageBase::Make<CUdpManagerPage>(page, parent, settings);
+}
 
 CUdpManagerFactory& GetCUdpManagerFactory() {
     static CUdpManagerFactory factory;
