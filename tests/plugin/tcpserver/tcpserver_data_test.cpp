@@ -153,6 +153,23 @@ TEST_F(TcpServerTest, StopWithClientsIsPromptAndStartListensAgainOnTheSamePort) 
     EXPECT_EQ(ReadFromSocket(again, 5), "again");
 }
 
+TEST_F(TcpServerTest, StopEndsAPortWriteThatNobodyDrains) {
+    PtyPeer pty(comName);
+    ASSERT_TRUE(Configure());
+    ASSERT_TRUE(device->Start());
+    SOCKET client = ConnectData();
+    // The far end reads nothing, so the port's queue fills and the write of client data waits.
+    const std::string data = Pattern(4 << 20, 5);
+    std::thread sender([&] { send(client, data.data(), static_cast<int>(data.size()), 0); });
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return host.HasLineContaining("Sending from TCP to COM"); }));
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] { stopped = device->Stop(); });
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return stopped.load(); }, 3s));
+    stopper.join();
+    Disconnect(client);
+    sender.join();
+}
+
 TEST_F(TcpServerTest, DeviceReleasedWhileRunningIsStoppedFirst) {
     PtyPeer pty(comName);
     ASSERT_TRUE(Configure());
