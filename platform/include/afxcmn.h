@@ -46,3 +46,6 @@ public:
         SendMessage(TCM_ADJUSTRECT, larger, reinterpret_cast<LPARAM>(rect));
     }
 };
+
+#include "afxlistctrl.h"
+#include "afxspinbutton.h"
