@@ -47,5 +47,4 @@ public:
     }
 };
 
-#include "afxlistctrl.h"
 #include "afxspinbutton.h"
