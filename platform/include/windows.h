@@ -18,3 +18,6 @@
 #if __has_include("win/user.h")
 #include "win/user.h"
 #endif
+#if __has_include("win/draw.h")
+#include "win/draw.h"
+#endif

@@ -2,6 +2,7 @@
 #include "ui/window.h"
 #include "fw/ui.h"
 #include "win/gdi.h"
+#include "win/draw.h"
 #include "win/kernel.h"
 
 #include <algorithm>
@@ -908,12 +909,12 @@ HDC BeginPaint(HWND handle, LPPAINTSTRUCT paint) {
     GetUpdateRect(handle, &paint->rcPaint, FALSE);
     paint->fErase = TRUE;
     w->invalid.clear();
-    paint->hdc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    paint->hdc = GetDC(handle);
     return paint->hdc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
+BOOL EndPaint(HWND handle, const PAINTSTRUCT* paint) {
     if (paint && paint->hdc)
-        DeleteDC(paint->hdc);
+        ReleaseDC(handle, paint->hdc);
     return TRUE;
 }

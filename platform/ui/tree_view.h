@@ -1,0 +1,6 @@
+// The tree-view class, registered on first use.
+#pragma once
+
+namespace fw::ui {
+void EnsureTreeViewClass();
+}
