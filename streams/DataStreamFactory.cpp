@@ -1,6 +1,7 @@
 // The stream library's factory and its one export.
 #include "plugin/IDataStream.h"
 #include "streams/StreamSettings.h"
+#include "streams/StreamSettingsDialog.h"
 #include "streams/TcpClientStream.h"
 
 #include <cstdlib>
@@ -16,7 +17,9 @@ public:
         (void)kind;
         return CRefPtr<IDataStream>(new streams::TcpClientStream("", 0));
     }
-    int EditStreamSettings(CRefPtr<IDataStream>, CRefPtr<IDataStream>*, HWND) override { return 0; }
+    int EditStreamSettings(CRefPtr<IDataStream> stream, CRefPtr<IDataStream>* result, HWND parent) override {
+        return streams::EditStreamSettingsModal(stream, result, parent);
+    }
     int Reserved3() override { return 0; }
     int Reserved4() override { return 0; }
     CRefPtr<IDataStream> CreateStream(const char* settings) override {
