@@ -1,13 +1,18 @@
 #include "plugin/devices/Bridge/CBridgeFactory.h"
 
 #include "plugin/devices/Bridge/CBridge.h"
+#include "plugin/devices/Bridge/CBridgePage.h"
 
-CBridgeFactory::CBridgeFactory()
-    : CDeviceFactoryBase("Bridge",
-                         "Bridge connects two data streams",
-                         147) {}
+CBridgeFactory::CBridgeFactory() : CDeviceFactoryBase("Bridge", "Bridge connects two data streams", 147) {}
 
-IPelkDevice** CBridgeFactory::CreateDevice(IPelkDevice** device) { return MakeDevice<CBridge>(device); }
+IPelkDevice** CBridgeFactory::CreateDevice(IPelkDevice** device) {
+    return MakeDevice<CBridge>(device);
+}
+
+IPelkDeviceSettingsPage** CBridgeFactory::CreateSettingsPage(IPelkDeviceSettingsPage** page, HWND parent,
+                                                             const char* settings) {
+    return CSettingsPageBase::Make<CBridgePage>(page, parent, settings);
+}
 
 CBridgeFactory& GetCBridgeFactory() {
     static CBridgeFactory factory;
