@@ -78,6 +78,17 @@ TEST_F(SpyPageTest, APersonChoosesTheStreamAndTheDevice) {
     EXPECT_EQ(driver.Unanswered(), 0);
 }
 
+TEST_F(SpyPageTest, AnIndexThatIsNoNumberIsWrittenAsZero) {
+    HWND window = Open("memory:spy-page-g;9");
+    for (const char* typed : {"", "99999999999", "2147483648"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(driver.Type(window, kIndex, typed));
+        EXPECT_EQ(Settings(), "memory:spy-page-g;0");
+    }
+    ASSERT_TRUE(driver.Type(window, kIndex, "2147483647"));
+    EXPECT_EQ(Settings(), "memory:spy-page-g;2147483647");
+}
+
 TEST_F(SpyPageTest, CancellingTheStreamDialogChangesNothing) {
     HWND window = Open("memory:spy-page-kept;5");
     AnswerStreamDialog("memory:spy-page-other", IDCANCEL);
