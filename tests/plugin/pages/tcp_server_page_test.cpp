@@ -10,6 +10,7 @@
 #include <fw/ports.h>
 #include <fw/ui_driver.h>
 
+#include "support/PageFixture.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,51 +24,9 @@ using fw::ui::Driver;
 
 const char kDefaultRecord[] = "v001,115200,8,0,0,1,1,10,0,0,0,0";
 
-class TcpServerPageTest : public ::testing::Test {
+class TcpServerPageTest : public fwtest::PageFixture {
 protected:
-    void SetUp() override {
-        SetPluginHost(&services);
-        frame = CreateWindowExA(0, "Static", "host", WS_VISIBLE, 0, 0, 640, 400, nullptr, nullptr, nullptr,
-                                nullptr);
-    }
-    void TearDown() override {
-        if (page)
-            page->Release();
-        DestroyWindow(frame);
-        for (const std::string& name : ports)
-            fw_RemovePort(name.c_str());
-        SetPluginHost(nullptr);
-    }
-    void Ports(std::vector<std::string> names) {
-        for (const std::string& name : ports)
-            fw_RemovePort(name.c_str());
-        fakes.clear();
-        ports = std::move(names);
-        for (const std::string& name : ports)
-            fakes.push_back(fw_CreateFakePort(name.c_str()));
-    }
-    HWND Open(const char* settings) {
-        GetCTcpServerFactory().CreateSettingsPage(&page, frame, settings);
-        EXPECT_NE(page, nullptr);
-        if (!page)
-            return nullptr;
-        ShowWindow(page->GetWindowHandle(), SW_SHOW); // the host shows the pages it embeds
-        return page->GetWindowHandle();
-    }
-    std::string Settings() { return page->GetSettingsString(); }
-    std::string Text(int id) {
-        char text[256];
-        GetDlgItemTextA(page->GetWindowHandle(), id, text, sizeof text);
-        return text;
-    }
-
-    host::HostLog log{stderr};
-    host::HostServices services{log};
-    HWND frame = nullptr;
-    IPelkDeviceSettingsPage* page = nullptr;
-    std::vector<std::string> ports;
-    std::vector<std::shared_ptr<fw::FakePort>> fakes;
-    Driver driver;
+    HWND Open(const char* settings) { return OpenPage(GetCTcpServerFactory(), settings); }
 };
 
 TEST_F(TcpServerPageTest, WithoutATextThePageShowsTheDefaults) {

@@ -10,6 +10,7 @@
 #include <fw/ports.h>
 #include <fw/ui_driver.h>
 
+#include "support/PageFixture.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,52 +26,11 @@ const std::string kDefaultRecord = "v001,115200,8,0,0,1,1,10,0,0,0,0";
 
 enum { kPort1 = 1002, kPort2 = 1004, kMirroring = 1005, kSettings1 = 1018, kSettings2 = 1019 };
 
-class RedirectorPageTest : public ::testing::Test {
+class RedirectorPageTest : public fwtest::PageFixture {
 protected:
-    void SetUp() override {
-        SetPluginHost(&services);
-        frame = CreateWindowExA(0, "Static", "host", WS_VISIBLE, 0, 0, 640, 400, nullptr, nullptr, nullptr,
-                                nullptr);
-    }
-    void TearDown() override {
-        Close();
-        DestroyWindow(frame);
-        Ports({});
-        SetPluginHost(nullptr);
-    }
-    void Ports(std::vector<std::string> names) {
-        for (const std::string& name : ports)
-            fw_RemovePort(name.c_str());
-        fakes.clear();
-        ports = std::move(names);
-        for (const std::string& name : ports)
-            fakes.push_back(fw_CreateFakePort(name.c_str()));
-    }
-    HWND Open(const char* settings) {
-        Close();
-        GetCRedirectorFactory().CreateSettingsPage(&page, frame, settings);
-        EXPECT_NE(page, nullptr);
-        if (!page)
-            return nullptr;
-        ShowWindow(page->GetWindowHandle(), SW_SHOW); // the host shows the pages it embeds
-        return page->GetWindowHandle();
-    }
-    void Close() {
-        if (page)
-            page->Release();
-        page = nullptr;
-    }
-    std::string Settings() { return page->GetSettingsString(); }
+    HWND Open(const char* settings) { return OpenPage(GetCRedirectorFactory(), settings); }
     std::string Tree() { return Driver::Tree(page->GetWindowHandle()); }
     bool Enabled(int id) { return IsWindowEnabled(GetDlgItem(page->GetWindowHandle(), id)); }
-
-    host::HostLog log{stderr};
-    host::HostServices services{log};
-    HWND frame = nullptr;
-    IPelkDeviceSettingsPage* page = nullptr;
-    std::vector<std::string> ports;
-    std::vector<std::shared_ptr<fw::FakePort>> fakes;
-    Driver driver;
 };
 
 TEST_F(RedirectorPageTest, WithoutATextThePageOffersTheFirstTwoPorts) {

@@ -10,6 +10,7 @@
 #include <fw/ports.h>
 #include <fw/ui_driver.h>
 
+#include "support/PageFixture.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,50 +24,16 @@ using fw::ui::Driver;
 
 const char kDefaultRecord[] = "v001,115200,8,0,0,1,1,10,0,0,0,0";
 
-class TcpClientPageTest : public ::testing::Test {
+class TcpClientPageTest : public fwtest::PageFixture {
 protected:
     void SetUp() override {
-        SetPluginHost(&services);
-        frame = CreateWindowExA(0, "Static", "host", WS_VISIBLE, 0, 0, 640, 400, nullptr, nullptr, nullptr,
-                                nullptr);
+        PageFixture::SetUp();
         Ports({"COM3", "COM7"});
-        for (const char* file : {"Scripts/one.lua", "Scripts/two.LUA", "Scripts/three.txt", "Scripts/sub/four.lua"})
+        for (const char* file :
+             {"Scripts/one.lua", "Scripts/two.LUA", "Scripts/three.txt", "Scripts/sub/four.lua"})
             tree.File(file, "");
     }
-    void TearDown() override {
-        Close();
-        DestroyWindow(frame);
-        for (const std::string& name : ports)
-            fw_RemovePort(name.c_str());
-        SetPluginHost(nullptr);
-    }
-    void Ports(std::vector<std::string> names) {
-        for (const std::string& name : ports)
-            fw_RemovePort(name.c_str());
-        fakes.clear();
-        ports = std::move(names);
-        for (const std::string& name : ports)
-            fakes.push_back(fw_CreateFakePort(name.c_str()));
-    }
-    HWND Open(const char* settings) {
-        GetCTcpClientFactory().CreateSettingsPage(&page, frame, settings);
-        EXPECT_NE(page, nullptr);
-        if (!page)
-            return nullptr;
-        ShowWindow(page->GetWindowHandle(), SW_SHOW);
-        return page->GetWindowHandle();
-    }
-    void Close() {
-        if (page)
-            page->Release();
-        page = nullptr;
-    }
-    std::string Settings() { return page->GetSettingsString(); }
-    std::string Text(int id) {
-        char text[256];
-        GetDlgItemTextA(page->GetWindowHandle(), id, text, sizeof text);
-        return text;
-    }
+    HWND Open(const char* settings) { return OpenPage(GetCTcpClientFactory(), settings); }
     bool Ticked(int id) { return IsDlgButtonChecked(page->GetWindowHandle(), id) == BST_CHECKED; }
     std::vector<std::string> Scripts() {
         std::vector<std::string> items;
@@ -84,13 +51,6 @@ protected:
     }
 
     pathtest::ScratchTree tree;
-    host::HostLog log{stderr};
-    host::HostServices services{log};
-    HWND frame = nullptr;
-    IPelkDeviceSettingsPage* page = nullptr;
-    std::vector<std::string> ports;
-    std::vector<std::shared_ptr<fw::FakePort>> fakes;
-    Driver driver;
 };
 
 TEST_F(TcpClientPageTest, WithoutATextThePageShowsTheDefaults) {

@@ -12,6 +12,7 @@
 #include <fw/ports.h>
 #include <fw/ui_driver.h>
 
+#include "support/PageFixture.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,46 +30,17 @@ const char kRecord[] = "v001,9600,7,2,1,0,1,20,1,2,3,4";
 constexpr int kHostEdit = 1003, kPortEdit = 1000, kList = 1011, kAdd = 1012, kDelete = 1013, kClear = 1014,
               kModify = 1015;
 
-class UdpManagerPageTest : public ::testing::Test {
+class UdpManagerPageTest : public fwtest::PageFixture {
 protected:
     void SetUp() override {
-        SetPluginHost(&services);
-        frame = CreateWindowExA(0, "Static", "host", WS_VISIBLE, 0, 0, 640, 400, nullptr, nullptr, nullptr,
-                                nullptr);
+        PageFixture::SetUp();
         Ports({"COM3", "COM7"});
     }
-    void TearDown() override {
-        Close();
-        DestroyWindow(frame);
-        for (const std::string& name : ports)
-            fw_RemovePort(name.c_str());
-        SetPluginHost(nullptr);
-    }
-    void Ports(std::vector<std::string> names) {
-        for (const std::string& name : ports)
-            fw_RemovePort(name.c_str());
-        fakes.clear();
-        ports = std::move(names);
-        for (const std::string& name : ports)
-            fakes.push_back(fw_CreateFakePort(name.c_str()));
-    }
     HWND Open(const char* settings, IPelkDeviceFactory& factory = GetCUdpManagerFactory()) {
-        Close();
-        factory.CreateSettingsPage(&page, frame, settings);
-        EXPECT_NE(page, nullptr);
-        if (!page)
-            return nullptr;
-        ShowWindow(page->GetWindowHandle(), SW_SHOW); // the host shows the pages it embeds
-        window = page->GetWindowHandle();
+        window = OpenPage(factory, settings);
         return window;
     }
-    void Close() {
-        if (page)
-            page->Release();
-        page = nullptr;
-        window = nullptr;
-    }
-    std::string Settings() { return page->GetSettingsString(); }
+    using PageFixture::Text;
     std::string Text(HWND root, int id) {
         char text[1024];
         GetDlgItemTextA(root, id, text, sizeof text);
@@ -99,14 +71,7 @@ protected:
         Open(("4444;3;" + std::string(kDefaultRecord) + ";" + hosts).c_str());
     }
 
-    host::HostLog log{stderr};
-    host::HostServices services{log};
-    HWND frame = nullptr;
     HWND window = nullptr;
-    IPelkDeviceSettingsPage* page = nullptr;
-    std::vector<std::string> ports;
-    std::vector<std::shared_ptr<fw::FakePort>> fakes;
-    Driver driver;
 };
 
 TEST_F(UdpManagerPageTest, WithoutATextThePageShowsTheDefaults) {
