@@ -47,4 +47,5 @@ public:
     }
 };
 
+#include "afxlistctrl.h"
 #include "afxspinbutton.h"

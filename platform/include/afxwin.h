@@ -314,6 +314,8 @@ public:
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // A control's chance to handle its own notification before its parent does.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Hands WM_DRAWITEM and WM_MEASUREITEM to the owner-drawn control they are about.
+    BOOL ReflectOwnerDraw(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual BOOL PreTranslateMessage(MSG* msg);
     virtual void PostNcDestroy();
     virtual void PreSubclassWindow();
@@ -612,3 +614,5 @@ public:
 
 // Shows a message box owned by the active window; answers the button pressed (0 when nobody can answer).
 FW_API int AfxMessageBox(LPCSTR text, UINT type = MB_OK, UINT helpId = 0);
+
+#include "afxdc.h"

@@ -226,6 +226,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     } else if (message == WM_NOTIFY) {
         if (!OnNotify(wParam, lParam, &value))
             return FALSE;
+    } else if (ReflectOwnerDraw(message, wParam, lParam, &value)) {
+        // An owner-drawn control drew or measured itself.
     } else {
         const AFX_MSGMAP_ENTRY* entry = FindEntry(message, 0, 0);
         if (!entry)
@@ -287,6 +289,17 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
     if (result)
         *result = value;
     return TRUE;
+}
+
+BOOL CWnd::ReflectOwnerDraw(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+    HWND control = nullptr;
+    if (message == WM_DRAWITEM && lParam)
+        control = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    else if (message == WM_MEASUREITEM && lParam)
+        control =
+            ::GetDlgItem(m_hWnd, static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID));
+    CWnd* child = control ? FromHandlePermanent(control) : nullptr;
+    return child && child != this && child->OnChildNotify(message, 0, lParam, result);
 }
 
 BOOL CWnd::PreTranslateMessage(MSG*) {

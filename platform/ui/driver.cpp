@@ -99,6 +99,17 @@ bool Driver::Click(HWND window) {
     return true;
 }
 
+bool Driver::ClickAt(HWND window, POINT point, bool right) {
+    if (!Usable(window))
+        return false;
+    const LPARAM at = MAKELPARAM(point.x, point.y);
+    SendMessageA(window, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? 0x0002 : 0x0001, at);
+    if (IsWindow(window))
+        SendMessageA(window, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at);
+    PumpMessages();
+    return true;
+}
+
 bool Driver::Type(HWND edit, const std::string& text) {
     if (WindowPtr w = Find(edit); w && w->className == "ComboBox")
         edit = FindWindowExA(edit, nullptr, "Edit", nullptr);
@@ -167,12 +178,15 @@ bool Driver::PressKey(HWND focus, int virtualKey) {
         return false;
     SetFocus(focus);
     MSG msg{focus, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 1, Now(), {0, 0}};
+    const bool wasDown = GetKeyState(virtualKey) < 0;
+    SetKeyDown(virtualKey, true);
     if (HWND dialog = KeyDialog(focus)) {
         IsDialogMessageA(dialog, &msg);
     } else {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    SetKeyDown(virtualKey, wasDown);
     if (IsWindow(focus))
         SendMessageA(focus, WM_KEYUP, static_cast<WPARAM>(virtualKey), 1);
     PumpMessages();

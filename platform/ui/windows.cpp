@@ -191,6 +191,7 @@ void EnsureBuiltinClasses() {
         RegisterBuiltin("ComboBox", ComboBoxProc);
         RegisterBuiltin("ListBox", ListBoxProc);
         RegisterBuiltin("SysTabControl32", TabControlProc);
+        RegisterBuiltin("SysListView32", ListViewProc);
         RegisterBuiltin("#32769", DefWindowProcA);
         return true;
     }();

@@ -25,6 +25,8 @@ public:
     // Each action refuses (returns false) on a missing, hidden or disabled window, as a person could not.
     bool Click(HWND window);
     bool Click(HWND root, int id) { return Click(Item(root, id)); }
+    // Clicks at a point of the window's client area, with the left or the right button.
+    bool ClickAt(HWND window, POINT point, bool right = false);
     // Selects all of an edit's text and types the new text over it, character by character.
     bool Type(HWND edit, const std::string& text);
     bool Type(HWND root, int id, const std::string& text) { return Type(Item(root, id), text); }
@@ -36,6 +38,7 @@ public:
     bool PickIndex(HWND list, int index);
     bool SelectTab(HWND tab, int index);
     // A key pressed while the window has the focus: dialogs turn Enter and Escape into their commands.
+    // GetKeyState answers the key as held down while its press is handled.
     bool PressKey(HWND focus, int virtualKey);
     bool PressEnter(HWND focus) { return PressKey(focus, VK_RETURN); }
     bool PressEscape(HWND focus) { return PressKey(focus, VK_ESCAPE); }

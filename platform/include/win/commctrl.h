@@ -115,4 +115,5 @@ inline void TabCtrl_AdjustRect(HWND tab, BOOL larger, RECT* rect) {
     SendMessageA(tab, TCM_ADJUSTRECT, (WPARAM)larger, (LPARAM)rect);
 }
 
+#include "win/listview.h"
 #include "win/updown.h"
