@@ -4,6 +4,7 @@
 #include "transformers/HexCodec.h"
 #include "transformers/PendingLimit.h"
 #include "transformers/RecordTag.h"
+#include "transformers/SettingsRows.h"
 #include "utilities/CScopeLock.h"
 
 #include <algorithm>
@@ -54,7 +55,19 @@ size_t EndOfLastOccurrence(const std::vector<uint8_t>& bytes, const std::vector<
 } // namespace
 
 void TransformerBinary::OnInitProperties(CRefPtr<LumicUtilities::IPropertyListCtrl> /*list*/,
-                                         LumicUtilities::CPropertyListCtrlMapper& /*mapper*/) {}
+                                         LumicUtilities::CPropertyListCtrlMapper& mapper) {
+    BindSettingsRows(
+        mapper,
+        {{"Enabled", &Settings.Enabled, nullptr, "Is transformer enabled?"},
+         {"WaitForNewLine", &Settings.WaitForNewLine, nullptr,
+          "If enabled, the data will be buffered until new line is received."},
+         {"NewLineSeparator_Hex", nullptr, &Settings.NewLineSeparator_Hex,
+          "IIf enabled, the data will be buffered until new line is detected. In hex format (0xaa 0xbb or AABB etc)."},
+         {"Binary_Replace_From_Hex", nullptr, &Settings.Binary_Replace_From_Hex,
+          "Replace data from these bytes (hex format)."},
+         {"Binary_Replace_To_Hex", nullptr, &Settings.Binary_Replace_To_Hex,
+          "Replace data with these bytes (hex format)."}});
+}
 
 std::string TransformerBinary::SaveSettings() {
     std::string record = "bin_v001;";

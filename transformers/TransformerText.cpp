@@ -4,6 +4,7 @@
 #include "transformers/HexCodec.h"
 #include "transformers/PendingLimit.h"
 #include "transformers/RecordTag.h"
+#include "transformers/SettingsRows.h"
 #include "utilities/CScopeLock.h"
 
 #include <algorithm>
@@ -21,7 +22,22 @@ bool ReadStrictFlag(const std::string& field) {
 } // namespace
 
 void TransformerText::OnInitProperties(CRefPtr<LumicUtilities::IPropertyListCtrl> /*list*/,
-                                       LumicUtilities::CPropertyListCtrlMapper& /*mapper*/) {}
+                                       LumicUtilities::CPropertyListCtrlMapper& mapper) {
+    BindSettingsRows(
+        mapper,
+        {{"Enabled", &Settings.Enabled, nullptr, "Is transformer enabled?"},
+         {"WaitForNewLine", &Settings.WaitForNewLine, nullptr,
+          "If enabled, the data will be buffered until new line is detected."},
+         {"IsNewLineSeparatorInHexFormat", &Settings.IsNewLineSeparatorInHexFormat, nullptr,
+          "If enabled, 'NewLineSeparator' value is in hex (0x11 0x12 0x13, or 11 12 13 etc)."},
+         {"RemoveLineSeparatorsAfterScan", &Settings.RemoveLineSeparatorsAfterScan, nullptr,
+          "If enabled, 'NewLineSeparator' will be removed after new line is detected."},
+         {"NewLineSeparator", nullptr, &Settings.NewLineSeparator,
+          "New line separator. Will be used as lines delimiter if 'WaitForNewLine' is enabled."},
+         {"Regex_Replace_From", nullptr, &Settings.Regex_Replace_From,
+          "Regex expression to replace from. If empty, ignored."},
+         {"Regex_Replace_To", nullptr, &Settings.Regex_Replace_To, "Regex expression to replace with."}});
+}
 
 std::string TransformerText::SaveSettings() {
     std::string record = "text_v001;";
