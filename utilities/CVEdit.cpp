@@ -29,12 +29,11 @@ LRESULT CVEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (EndsEdit(message, wParam) && !m_hWnd)
             return 0; // the edit ended and took the box with it
         break;
-    case WM_NCCALCSIZE: {
-        const LRESULT result = CEdit::WindowProc(message, wParam, lParam);
+    case WM_NCCALCSIZE:
+        // The first rectangle of either form is the proposed one.
         if (lParam)
             CenterLine(*reinterpret_cast<RECT*>(lParam));
-        return result;
-    }
+        return 0;
     case WM_NCPAINT: {
         const LRESULT result = CEdit::WindowProc(message, wParam, lParam);
         PaintBands();
@@ -52,27 +51,30 @@ void CVEdit::CenterLine(RECT& proposed) {
     HDC dc = ::GetDC(m_hWnd);
     if (!dc)
         return;
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT)));
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT));
+    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
     RECT measured{0, 0, 0, 0};
     DrawTextA(dc, "1", 1, &measured, DT_CALCRECT);
     if (previous)
         SelectObject(dc, previous);
     ::ReleaseDC(m_hWnd, dc);
+    CRect client;
+    GetClientRect(&client);
     const int lineHeight = measured.bottom - measured.top;
-    const int height = proposed.bottom - proposed.top;
+    const int height = client.Height();
     if (lineHeight <= 0 || height <= lineHeight)
-        return;
+        return; // no client area yet, or no room to centre in
     const int margin = (height - lineHeight) / 2;
     const int band = height - lineHeight - margin;
-    RECT window;
-    GetWindowRect(&window);
-    const int frame = (proposed.left - window.left) > 0 ? proposed.left - window.left : 0;
-    const int width = window.right - window.left;
-    const int top = proposed.top - window.top;
-    upperBand = RECT{frame, top, width - frame, top + band};
-    lowerBand = RECT{frame, top + height - band, width - frame, top + height};
+    const int frame = (GetStyle() & WS_BORDER) ? GetSystemMetrics(SM_CXBORDER) : 0;
+    const int width = proposed.right - proposed.left;
+    const int windowHeight = proposed.bottom - proposed.top;
+    upperBand = RECT{frame, frame, width - frame, frame + band};
+    lowerBand = RECT{frame, windowHeight - frame - band, width - frame, windowHeight - frame};
     proposed.top += margin;
     proposed.bottom -= margin;
+    proposed.left += frame;
+    proposed.right -= frame;
 }
 
 void CVEdit::PaintBands() {

@@ -3,7 +3,6 @@
 #include "ui/window.h"
 #include "win/draw.h"
 #include "win/listview.h"
-#include "win/listview_columns.h"
 
 #include <algorithm>
 

@@ -433,3 +433,34 @@ INSTANTIATE_TEST_SUITE_P(Table, ColumnWidths,
                                            WidthCase{201, 50, 100, 100}, WidthCase{200, 130, 200, 0}));
 
 } // namespace
+
+namespace {
+
+TEST_F(PropertyGridTest, TheEditBoxCentresItsLineInTheTallerRow) {
+    Open([](IPropertyListCtrl& list) { Row(list, "Name", PropertyValue("abc")); },
+         [&](HWND, HWND view) {
+             driver.ClickAt(view, ValuePoint(view, 0));
+             HWND edit = EditBox(view);
+             ASSERT_NE(edit, nullptr);
+             RECT window;
+             GetWindowRect(edit, &window);
+             RECT client;
+             GetClientRect(edit, &client);
+             const int height = window.bottom - window.top, width = window.right - window.left;
+             RECT proposed{0, 0, width, height};
+             SendMessageA(edit, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&proposed));
+             const int line = 13, margin = (client.bottom - line) / 2;
+             EXPECT_EQ(proposed.top, margin);
+             EXPECT_EQ(proposed.bottom, height - margin);
+             EXPECT_EQ(proposed.left, 1);
+             EXPECT_EQ(proposed.right, width - 1);
+             // The line's middle is the row's middle.
+             EXPECT_LE(std::abs((proposed.top + proposed.bottom) - height), 1);
+             auto* box = dynamic_cast<LumicUtilities::CVEdit*>(CWnd::FromHandlePermanent(edit));
+             ASSERT_NE(box, nullptr);
+             EXPECT_EQ(box->upperBand.bottom - box->upperBand.top, client.bottom - line - margin);
+             EXPECT_EQ(box->lowerBand.bottom, height - 1);
+         });
+}
+
+} // namespace
