@@ -464,3 +464,31 @@ TEST_F(PropertyGridTest, TheEditBoxCentresItsLineInTheTallerRow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PropertyGridTest, AFolderPathButtonOpensTheFolderDialogTitledSelectFolder) {
+    const std::string folder = ::testing::TempDir();
+    Open(
+        [](IPropertyListCtrl& list) {
+            Row(list, "Folder", PropertyValue("x"), PropertyEditorKind::FolderPath);
+        },
+        [&](HWND, HWND view) {
+            std::string title;
+            auto previous = fw::ui::SetResponder([&](fw::ui::ModalRequest& request) -> INT_PTR {
+                if (request.kind != fw::ui::ModalKind::Folder)
+                    return IDCANCEL;
+                title = request.text;
+                request.path = folder;
+                return IDOK;
+            });
+            driver.ClickAt(view, ButtonPoint(view, 0));
+            fw::ui::SetResponder(std::move(previous));
+            EXPECT_EQ(title, "Select folder");
+            EXPECT_EQ(Value(0).type, PropertyValueType::String);
+            EXPECT_NE(Text(0), "x");
+            EXPECT_EQ(Text(0), Value(0).stringValue);
+        });
+}
+
+} // namespace
