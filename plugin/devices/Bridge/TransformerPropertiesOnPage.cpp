@@ -1,5 +1,10 @@
 #include "plugin/devices/Bridge/TransformerPropertiesOnPage.h"
 
-void EditTransformerProperties(ITransformer& /*transformer*/, CWnd* /*page*/) {
-    // Not wired yet: the generic properties dialog is still being built.
+#include "utilities/GenericPropertiesDialog.h"
+
+void EditTransformerProperties(ITransformer& transformer, CWnd* page) {
+    // The host calls the page from its own module: the dialog's template is the plug-in's.
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    GenericPropertiesDialog dialog(&transformer, page);
+    dialog.DoModal();
 }

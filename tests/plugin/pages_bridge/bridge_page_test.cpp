@@ -6,6 +6,7 @@
 #include "plugin/page_support/StreamPageFixture.h"
 #include "transformers/TransformerFactory.h"
 #include "transformers/TransformerText.h"
+#include "utilities/grid/GridDriving.h"
 
 #include <memory>
 #include <string>
@@ -155,6 +156,81 @@ TEST_F(BridgePageTest, EachGroupEditsItsOwnStream) {
     ASSERT_TRUE(device.SetSettings(page->GetSettingsString()));
     EXPECT_EQ(device.GetEndpoint2().StreamSettings, "memory:bridge-page-f");
     EXPECT_TRUE(device.GetEndpoint2().ReadOnly);
+}
+
+// Which transformers of the two chains are enabled, endpoint 1's first, as the device reads them.
+std::vector<bool> EnabledTransformers(const char* settings) {
+    CBridge device;
+    EXPECT_TRUE(device.SetSettings(settings));
+    std::vector<bool> enabled;
+    for (const BridgeEndpointConfig* endpoint : {&device.GetEndpoint1(), &device.GetEndpoint2()})
+        for (const auto& transformer : endpoint->Transformers)
+            enabled.push_back(transformer->IsEnabled());
+    return enabled;
+}
+
+TEST_F(BridgePageTest, EachTransformerButtonEditsTheChainGoingIntoItsStream) {
+    const struct {
+        int button;
+        std::vector<bool> enabled; // endpoint 1's text and binary, then endpoint 2's
+    } cases[] = {
+        {kTextInto1, {false, false, true, false}},
+        {kBinaryInto1, {false, false, false, true}},
+        {kTextInto2, {true, false, false, false}},
+        {kBinaryInto2, {false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        HWND window = Open(nullptr);
+        driver.AnswerNextDialog([](Driver& d, HWND dialog) {
+            HWND grid = Driver::Item(dialog, GenericPropertiesDialog::IDC_PROPERTY_LIST);
+            gridtest::Paint(grid);
+            d.ClickAt(grid, gridtest::ValuePoint(grid, 0)); // "Enabled"
+            d.Pick(gridtest::ChoiceBox(grid), "yes");
+            d.Click(dialog, IDOK);
+        });
+        ASSERT_TRUE(driver.Click(window, c.button));
+        EXPECT_EQ(EnabledTransformers(page->GetSettingsString()), c.enabled);
+        Close();
+    }
+    EXPECT_EQ(driver.Dialogs(), std::vector<int>(4, GenericPropertiesDialog::IDD));
+    EXPECT_EQ(driver.Unanswered(), 0);
+}
+
+TEST_F(BridgePageTest, ThePlaceInTheChainDecidesNotTheType) {
+    // Endpoint 1's chain holds the binary transformer first: "Text transformer..." opens it.
+    const std::string text =
+        Record("memory:bridge-page-j", false, {TransformerFactory::Create(2), EditedText("z")}) + ";" +
+        Record("memory:bridge-page-k", false, DefaultChain());
+    HWND window = Open(text.c_str());
+    std::vector<std::string> rows;
+    driver.AnswerNextDialog([&rows](Driver& d, HWND dialog) {
+        HWND grid = Driver::Item(dialog, GenericPropertiesDialog::IDC_PROPERTY_LIST);
+        for (const auto& row : gridtest::GridOf(grid)->items)
+            rows.push_back(row->name);
+        d.Click(dialog, IDOK);
+    });
+    ASSERT_TRUE(driver.Click(window, kTextInto2));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2], "NewLineSeparator_Hex");
+    EXPECT_EQ(Settings(), text); // OK on unchanged rows writes the same settings back
+}
+
+TEST_F(BridgePageTest, CancellingThePropertiesDialogChangesNothing) {
+    HWND window = Open(nullptr);
+    const std::string before = Settings();
+    for (int id : {kTextInto1, kBinaryInto2}) {
+        driver.AnswerNextDialog([](Driver& d, HWND dialog) {
+            HWND grid = Driver::Item(dialog, GenericPropertiesDialog::IDC_PROPERTY_LIST);
+            gridtest::Paint(grid);
+            d.ClickAt(grid, gridtest::ValuePoint(grid, 0));
+            d.Pick(gridtest::ChoiceBox(grid), "yes");
+            d.Click(dialog, IDCANCEL);
+        });
+        ASSERT_TRUE(driver.Click(window, id));
+    }
+    EXPECT_EQ(driver.Dialogs().size(), 2u);
+    EXPECT_EQ(Settings(), before);
 }
 
 TEST_F(BridgePageTest, AButtonPastAShortChainDoesNothing) {
