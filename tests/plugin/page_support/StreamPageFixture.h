@@ -2,8 +2,7 @@
 // read back through its controls, and the stream library's dialog answered as a person would.
 #pragma once
 
-#include "host/HostLog.h"
-#include "host/HostServices.h"
+#include "support/PageFixture.h"
 #include "plugin/IPelkDeviceFactory.h"
 #include "plugin/IPelkDeviceSettingsPage.h"
 #include "plugin/PluginHost.h"
@@ -18,38 +17,10 @@
 
 namespace fwtest {
 
-class StreamPageFixture : public ::testing::Test {
+class StreamPageFixture : public PageFixture {
 protected:
     explicit StreamPageFixture(IPelkDeviceFactory& factory) : factory(factory) {}
-    void SetUp() override {
-        SetPluginHost(&services);
-        frame = CreateWindowExA(0, "Static", "host", WS_VISIBLE, 0, 0, 640, 400, nullptr, nullptr, nullptr,
-                                nullptr);
-    }
-    void TearDown() override {
-        Close();
-        DestroyWindow(frame);
-        SetPluginHost(nullptr);
-    }
-    HWND Open(const char* settings) {
-        factory.CreateSettingsPage(&page, frame, settings);
-        EXPECT_NE(page, nullptr);
-        if (!page)
-            return nullptr;
-        ShowWindow(page->GetWindowHandle(), SW_SHOW); // the host shows the pages it embeds
-        return page->GetWindowHandle();
-    }
-    void Close() {
-        if (page)
-            page->Release();
-        page = nullptr;
-    }
-    std::string Settings() { return page->GetSettingsString(); }
-    std::string Text(int id) {
-        char text[256];
-        GetDlgItemTextA(page->GetWindowHandle(), id, text, sizeof text);
-        return text;
-    }
+    HWND Open(const char* settings) { return OpenPage(factory, settings); }
     // Types the text into the stream library's dialog and presses the button; shown gets what the
     // dialog held before.
     void AnswerStreamDialog(std::string text, int button, std::string* shown = nullptr) {
@@ -76,11 +47,6 @@ protected:
     }
 
     IPelkDeviceFactory& factory;
-    host::HostLog log{stderr};
-    host::HostServices services{log};
-    HWND frame = nullptr;
-    IPelkDeviceSettingsPage* page = nullptr;
-    fw::ui::Driver driver;
 };
 
 } // namespace fwtest
