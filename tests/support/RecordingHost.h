@@ -26,7 +26,11 @@ public:
         lines_.push_back({level, text ? text : ""});
         return 0;
     }
-    int AddInformationPage(const char*, HWND, HICON) override { return 0; }
+    int AddInformationPage(const char* title, HWND page, HICON icon) override {
+        std::lock_guard<std::mutex> guard(mutex_);
+        pages_.push_back({title ? title : "", page, icon});
+        return 0;
+    }
     int Reserved6() override { return 0; }
     int LocalizeDialog(HWND) override { return 0; }
     const char* Translate(const char* text) override {
@@ -66,12 +70,23 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         devices_ = std::move(devices);
     }
+    // The information pages the plug-in announced, in order.
+    struct InformationPage {
+        std::string title;
+        HWND page;
+        HICON icon;
+    };
+    std::vector<InformationPage> InformationPages() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return pages_;
+    }
     std::map<std::string, std::string> translations_;
 
 private:
     mutable std::mutex mutex_;
     std::vector<LogLine> lines_;
     std::vector<IPelkDevice*> devices_;
+    std::vector<InformationPage> pages_;
 };
 
 } // namespace fwtest

@@ -2,6 +2,7 @@
 
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/devices/Bridge/CPageInformationBridge.h"
 
 #include <vector>
 
@@ -28,6 +29,21 @@ CBridge::CBridge() {
 CBridge::~CBridge() {
     // Never started, this only detaches the catchers, so no stream is left pointing at a dead device.
     Stop();
+}
+
+bool CBridge::ShowInformationPages(bool show) {
+    if (!show) {
+        CPageInformationBridge::Page(1).Hide();
+        CPageInformationBridge::Page(2).Hide();
+        return true;
+    }
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    HICON icon =
+        ::LoadIconW(AfxGetResourceHandle(),
+                    reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(CPageInformationBridge::IDI_PAGE)));
+    CPageInformationBridge::Page(1).Show(m_stream1, "Device 1", icon);
+    CPageInformationBridge::Page(2).Show(m_stream2, "Device 2", icon);
+    return true;
 }
 
 int CBridge::GetActiveLinkCount() {

@@ -23,6 +23,7 @@ public:
     bool Start() override;
     bool Stop() override;
     int GetStatus() override;
+    bool ShowInformationPages(bool show) override;
 
     bool IsSpyingSupported() override { return m_spying.IsSpyingSupported(); }
     bool AddSpy(IDeviceSpyInterface* spy) override { return m_spying.AddSpy(spy); }

@@ -3,6 +3,7 @@
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/devices/TcpServer/CPageInformationTcpServer.h"
 #include "plugin/devices/TcpServer/tClientInfo.h"
 
 #include <process.h>
@@ -29,8 +30,17 @@ CTcpServer::CTcpServer()
       m_lineFollow(true), m_serialThread(nullptr), m_stop(false), m_running(false) {}
 
 CTcpServer::~CTcpServer() {
+    CPageInformationTcpServer::Forget(this);
     if (m_running.load())
         Stop();
+}
+
+bool CTcpServer::ShowInformationPages(bool show) {
+    if (show)
+        CPageInformationTcpServer::Instance().Show(this);
+    else
+        CPageInformationTcpServer::Instance().Hide();
+    return true;
 }
 
 bool CTcpServer::SetSettings(const char* settings) {
