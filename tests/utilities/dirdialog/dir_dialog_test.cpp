@@ -259,3 +259,42 @@ TEST_F(DirDialogTest, APathLongerThanTheBuffersIsRefusedNotOverflowed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(InputBoxKinds, PasswordAndMultiLineFieldsTakeTheirStylesAndSizes) {
+    struct Case {
+        bool password, multiLine;
+        DWORD style;
+        int boxHeight, fieldHeight;
+    } cases[] = {
+        {false, false, 0x50810080, 100, 17},
+        {true, false, 0x50810080 | ES_PASSWORD, 100, 17},
+        {false, true, 0x508100C4, 220, 17 * 6},
+    };
+    fw::ui::Driver driver;
+    for (const Case& c : cases) {
+        CString text;
+        LumicUtilities::CInputBox box;
+        box.text = &text;
+        box.password = c.password;
+        box.multiLine = c.multiLine;
+        DWORD style = 0;
+        RECT boxRect{}, field{};
+        driver.AnswerNextDialog([&](fw::ui::Driver& d, HWND window) {
+            HWND edit = GetDlgItem(window, LumicUtilities::CInputBox::IDC_FIELD);
+            style = static_cast<DWORD>(GetWindowLongA(edit, GWL_STYLE));
+            GetWindowRect(window, &boxRect);
+            GetWindowRect(edit, &field);
+            d.PressEscape(edit);
+        });
+        EXPECT_EQ(box.DoModal(nullptr, "Kinds"), IDCANCEL) << "Escape ends the box without the text";
+        EXPECT_EQ(style & ~WS_DISABLED, c.style) << c.password << c.multiLine;
+        EXPECT_EQ(boxRect.bottom - boxRect.top, c.boxHeight);
+        // The field is as high as the text "1" of the default context font (13) plus 4, six lines when
+        // it takes several.
+        EXPECT_EQ(field.bottom - field.top, c.fieldHeight);
+    }
+}
+
+} // namespace
