@@ -43,6 +43,8 @@ int StreamBase::Read(void* buffer, int count) {
     std::lock_guard<std::mutex> guard(m_channelMutex);
     const size_t available = PumpLocked();
     const size_t n = std::min(available, static_cast<size_t>(count));
+    if (n == 0)
+        return 0;
     std::memcpy(buffer, m_inbox.data() + m_inboxStart, n);
     m_inboxStart += n;
     if (m_inboxStart == m_inbox.size()) {
@@ -52,8 +54,7 @@ int StreamBase::Read(void* buffer, int count) {
         m_inbox.erase(m_inbox.begin(), m_inbox.begin() + static_cast<std::ptrdiff_t>(m_inboxStart));
         m_inboxStart = 0;
     }
-    if (n)
-        PumpLocked();
+    PumpLocked();
     return static_cast<int>(n);
 }
 

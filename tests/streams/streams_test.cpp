@@ -231,3 +231,16 @@ TEST(Streams, DetachingTheCatcherWaitsForARunningMessage) {
 }
 
 } // namespace
+
+namespace {
+
+// Reading a stream that never received anything reads nothing (and touches no buffer).
+TEST(Streams, ReadBeforeAnyDataReadsNothing) {
+    CRefPtr<IDataStream> a = GetDataStreamFactory()->CreateStream("memory:empty-read");
+    ASSERT_TRUE(a->Open());
+    char buffer[8];
+    EXPECT_EQ(a->Read(buffer, sizeof(buffer)), 0);
+    EXPECT_EQ(a->GetAvailable(), 0);
+}
+
+} // namespace
