@@ -4,6 +4,7 @@
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
+#include <set>
 
 namespace fwtest {
 
@@ -50,6 +51,19 @@ inline SOCKET ConnectToLoopback(u_short port) {
     if (s == INVALID_SOCKET || connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
         return INVALID_SOCKET;
     return s;
+}
+
+// A port number the test may listen on: the system's choice, given back. Never the same number twice
+// in one process, so a data port and a control port picked one after the other cannot coincide.
+inline u_short FreePort() {
+    static std::set<u_short> given;
+    for (;;) {
+        u_short port = 0;
+        SOCKET s = ListenOnLoopback(&port);
+        closesocket(s);
+        if (given.insert(port).second)
+            return port;
+    }
 }
 
 } // namespace fwtest

@@ -28,12 +28,7 @@ using fw::ui::Driver;
 
 constexpr const char* kSerialRecord = "v001,115200,8,0,0,0,0,10,0,0,0,0";
 
-u_short FreePort() {
-    u_short port = 0;
-    SOCKET s = fwtest::ListenOnLoopback(&port);
-    closesocket(s);
-    return port;
-}
+using fwtest::FreePort;
 
 struct Counters {
     uint64_t received = 0;

@@ -20,13 +20,7 @@
 
 namespace tcpservertest {
 
-// A port number the test may listen on: the system's choice, given back.
-inline u_short FreePort() {
-    u_short port = 0;
-    SOCKET s = fwtest::ListenOnLoopback(&port);
-    closesocket(s);
-    return port;
-}
+using fwtest::FreePort;
 
 // A serial record without the lines raised at open.
 constexpr const char* kSerialRecord = "v001,115200,8,0,0,0,0,10,0,0,0,0";
