@@ -16,6 +16,7 @@
 #include <fw/ui_driver.h>
 #include <win/listview_columns.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -194,7 +195,8 @@ TEST_F(InfoPagesTest, RowsShowEachClientsTrafficAfterTheNextTick) {
     ASSERT_EQ(Rows(list), 2);
     EXPECT_EQ(Selected(list), 0) << "the first refresh selects row 0";
     EXPECT_EQ(Cell(list, 0, 1), FormatSize(0));
-    EXPECT_EQ(Cell(list, 0, 3), "0d, 00:00:00");
+    // Connected just now: the wall clock's second may have turned since.
+    EXPECT_THAT(Cell(list, 0, 3), ::testing::AnyOf("0d, 00:00:00", "0d, 00:00:01"));
     EXPECT_EQ(Cell(list, 0, 0).rfind("127.0.0.1", 0), 0u) << Cell(list, 0, 0);
 
     // 1536 bytes from the second client to the port, 5 from the port to both clients.
