@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <set>
 
+#include "support/PortNumbers.h"
+
 namespace fwtest {
 
 // Starts the sockets library for the whole test program.
@@ -53,16 +55,23 @@ inline SOCKET ConnectToLoopback(u_short port) {
     return s;
 }
 
-// A port number the test may listen on: the system's choice, given back. Never the same number twice
-// in one process, so a data port and a control port picked one after the other cannot coincide.
+// A TCP port number the test may listen on, free when asked; never the same number twice in one
+// process, so a data port and a control port picked one after the other cannot coincide.
 inline u_short FreePort() {
     static std::set<u_short> given;
     for (;;) {
-        u_short port = 0;
-        SOCKET s = ListenOnLoopback(&port);
+        const u_short port = NextCandidatePort();
+        if (given.count(port))
+            continue;
+        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = LoopbackAddress(port);
+        const bool free =
+            s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
         closesocket(s);
-        if (given.insert(port).second)
+        if (free) {
+            given.insert(port);
             return port;
+        }
     }
 }
 

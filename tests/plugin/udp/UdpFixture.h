@@ -2,6 +2,7 @@
 // peers of the test's own.
 #pragma once
 
+#include "support/PortNumbers.h"
 #include "platform/sockets/SocketTestSupport.h"
 #include "plugin/IPelkDevice.h"
 #include "plugin/PluginEntry.h"
@@ -38,12 +39,18 @@ inline SOCKET UdpPeer(DWORD timeoutMs = 10000) {
     return s;
 }
 
-// A UDP port nobody holds right now: the system's choice, given back.
+// A UDP port nobody holds right now, outside the range the system hands out for port 0.
 inline u_short FreeUdpPort() {
-    SOCKET s = UdpPeer();
-    u_short port = LocalPort(s);
-    closesocket(s);
-    return port;
+    for (;;) {
+        const u_short port = fwtest::NextCandidatePort();
+        SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        sockaddr_in address = LoopbackAddress(port);
+        const bool free =
+            s != INVALID_SOCKET && bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        closesocket(s);
+        if (free)
+            return port;
+    }
 }
 
 inline bool SendDatagram(SOCKET s, u_short port, const std::string& data) {
