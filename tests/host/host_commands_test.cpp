@@ -1,3 +1,4 @@
+#include "support/PosixPorts.h"
 #include "support/Subprocess.h"
 
 #include <csignal>
@@ -84,4 +85,45 @@ TEST(HostCommands, DemoRunsAndStopsOnSigint) {
     ASSERT_TRUE(host.WaitForOutput("host running")) << host.Output();
     host.Signal(SIGINT);
     EXPECT_EQ(host.Wait(), 0) << host.Output();
+}
+
+// Every device type at once through the host: all start, and SIGTERM stops and releases them cleanly.
+TEST(HostCommands, AllSevenTypesStartAndStop) {
+    const std::string record = "v001,115200,8,0,0,1,1,10,0,0,0,0";
+    const std::string server = std::to_string(fwtest::FreeLoopbackPort());
+    const std::string control = std::to_string(fwtest::FreeLoopbackPort());
+    const std::string listen = std::to_string(fwtest::FreeLoopbackPort());
+    const std::string udpLocal = std::to_string(fwtest::FreeLoopbackPort(SOCK_DGRAM));
+    const std::string udpRemote = std::to_string(fwtest::FreeLoopbackPort(SOCK_DGRAM));
+    const std::string simpleLocal = std::to_string(fwtest::FreeLoopbackPort(SOCK_DGRAM));
+    const std::string path = WriteConfig(
+        "pair COM80 COM81\npair COM82 COM83\npair COM84 COM85\npair COM86 COM87\npair COM88 COM89\n"
+        "pair COM90 COM91\n"
+        "device TcpServer = " +
+        server + ";80;" + record + ";1;127.0.0.1;0;0;" + control +
+        "\n"
+        "device TcpClient = 127.0.0.1;" +
+        server + ";82;" + record +
+        ";1;0;;0;0;0\n"
+        "device Serial Redirector = 84;" +
+        record + ";86;" + record +
+        ";1\n"
+        "device UDP Manager = " +
+        udpLocal + ";88;" + record + ";127.0.0.1 : " + udpRemote +
+        "\n"
+        "device Simple UDP Manager = " +
+        simpleLocal + ";90;" + record +
+        ";\n"
+        "device Bridge = bridge_001,memory:all-seven,0,;bridge_001,tcp-listen:127.0.0.1:" +
+        listen +
+        ",0,\n"
+        "device Spy = memory:all-seven-spy;0\n");
+    fwtest::Subprocess host({Host(), "run", path});
+    ASSERT_TRUE(host.WaitForOutput("host running")) << host.Output();
+    for (const char* name : {"[TcpServer: ", "[TcpClient: ", "[Redirector: ", "[UdpManager: ",
+                             "[SimpleUdpManager: ", "[Bridge: ", "[Spy: "})
+        EXPECT_NE(host.Output().find(std::string("ok ") + name), std::string::npos) << name << host.Output();
+    host.Signal(SIGTERM);
+    EXPECT_EQ(host.Wait(20000), 0) << host.Output();
+    std::remove(path.c_str());
 }

@@ -1,5 +1,5 @@
 #include "plugin/IDataStream.h"
-#include "support/PortNumbers.h"
+#include "support/PosixPorts.h"
 #include "support/Wait.h"
 
 #include <arpa/inet.h>
@@ -46,22 +46,6 @@ struct Listener {
     int fd;
     int port;
 };
-
-// A port free when asked, outside the range the system hands out for port 0.
-int FreePort() {
-    for (;;) {
-        const int port = fwtest::NextCandidatePort();
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-        ::close(fd);
-        if (free)
-            return port;
-    }
-}
 
 int ConnectTo(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -120,7 +104,7 @@ TEST(Streams, TcpClientByKindAndPropertiesCarriesBothWaysAndSeesPeerClose) {
 }
 
 TEST(Streams, OpenFailsWhenNobodyListens) {
-    const int port = FreePort();
+    const int port = fwtest::FreeLoopbackPort();
     CRefPtr<IDataStream> stream =
         GetDataStreamFactory()->CreateStream(("tcp:127.0.0.1:" + std::to_string(port)).c_str());
     EXPECT_FALSE(stream->Open());
@@ -131,7 +115,7 @@ TEST(Streams, OpenFailsWhenNobodyListens) {
 
 TEST(Streams, ListenAcceptsOnePeerAtATime) {
     // A free port, then listen on it through the stream.
-    const int port = FreePort();
+    const int port = fwtest::FreeLoopbackPort();
     CRefPtr<IDataStream> stream =
         GetDataStreamFactory()->CreateStream(("tcp-listen:127.0.0.1:" + std::to_string(port)).c_str());
     ASSERT_TRUE(stream->Open());
