@@ -1,5 +1,7 @@
 #include "host/HostConfig.h"
 
+#include <fstream>
+#include <fw/ports.h>
 #include <sstream>
 
 namespace host {
@@ -82,6 +84,30 @@ bool ParseConfig(const std::string& text, Config* config, std::string* error) {
             }
         }
         config->entries.push_back(entry);
+    }
+    return true;
+}
+
+bool ReadConfigFile(const char* path, std::string* text, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = std::string("cannot read ") + path;
+        return false;
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    *text = content.str();
+    return true;
+}
+
+bool ApplyPortEntry(const ConfigEntry& entry, std::string* error) {
+    if (entry.kind == ConfigEntry::Port && !fw_MapPort(entry.first.c_str(), entry.second.c_str())) {
+        *error = "cannot map " + entry.first + " to " + entry.second;
+        return false;
+    }
+    if (entry.kind == ConfigEntry::Pair && !fw_CreateVirtualPair(entry.first.c_str(), entry.second.c_str())) {
+        *error = "cannot pair " + entry.first + " with " + entry.second + " (a name already in use?)";
+        return false;
     }
     return true;
 }

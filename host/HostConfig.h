@@ -20,4 +20,11 @@ struct Config {
 // Reads a configuration text; false with `error` naming the line that could not be read.
 bool ParseConfig(const std::string& text, Config* config, std::string* error);
 
+// Reads a whole configuration file; false with `error` saying so.
+bool ReadConfigFile(const char* path, std::string* text, std::string* error);
+
+// Puts a port or pair entry into the platform's port table (a device entry does nothing);
+// false with `error` saying why.
+bool ApplyPortEntry(const ConfigEntry& entry, std::string* error);
+
 } // namespace host

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <fw/ports.h>
 #include <ostream>
 
 namespace host {
@@ -62,13 +61,9 @@ bool HostRunner::Configure(const std::string& configText) {
     for (const ConfigEntry& entry : config.entries) {
         switch (entry.kind) {
         case ConfigEntry::Port:
-            if (!fw_MapPort(entry.first.c_str(), entry.second.c_str()))
-                return fail(entry, "cannot map " + entry.first + " to " + entry.second);
-            break;
         case ConfigEntry::Pair:
-            if (!fw_CreateVirtualPair(entry.first.c_str(), entry.second.c_str()))
-                return fail(entry, "cannot pair " + entry.first + " with " + entry.second +
-                                       " (a name already in use?)");
+            if (!ApplyPortEntry(entry, &error))
+                return fail(entry, error);
             break;
         case ConfigEntry::Device: {
             IPelkDeviceFactory* factory = m_loader.FindType(entry.first);

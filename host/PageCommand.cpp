@@ -10,8 +10,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -26,31 +24,17 @@ int PageUsage() {
 
 // The port and pair lines of a configuration fill the port table; its devices are not made.
 bool MapPorts(const char* path) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "ferrowind-host: cannot read %s\n", path);
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text, error;
     host::Config config;
-    std::string error;
-    if (!host::ParseConfig(text.str(), &config, &error)) {
+    bool ok = host::ReadConfigFile(path, &text, &error) && host::ParseConfig(text, &config, &error);
+    for (size_t i = 0; ok && i < config.entries.size(); ++i) {
+        ok = host::ApplyPortEntry(config.entries[i], &error);
+        if (!ok)
+            error = "line " + std::to_string(config.entries[i].line) + ": " + error;
+    }
+    if (!ok)
         std::fprintf(stderr, "ferrowind-host: %s\n", error.c_str());
-        return false;
-    }
-    for (const host::ConfigEntry& entry : config.entries) {
-        const bool ok = entry.kind == host::ConfigEntry::Port
-                            ? fw_MapPort(entry.first.c_str(), entry.second.c_str())
-                            : entry.kind != host::ConfigEntry::Pair ||
-                                  fw_CreateVirtualPair(entry.first.c_str(), entry.second.c_str());
-        if (!ok) {
-            std::fprintf(stderr, "ferrowind-host: line %d: cannot add port %s\n", entry.line,
-                         entry.first.c_str());
-            return false;
-        }
-    }
-    return true;
+    return ok;
 }
 
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,5 +1,6 @@
 // ferrowind-host: a small host that loads the plug-in and runs devices from a configuration file.
 #include "host/DemoConfig.h"
+#include "host/HostConfig.h"
 #include "host/DemoTraffic.h"
 #include "host/HostLog.h"
 #include "host/HostRunner.h"
@@ -7,10 +8,8 @@
 
 #include <csignal>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <pthread.h>
-#include <sstream>
 #if __has_include(<winsock2.h>)
 #include <winsock2.h>
 #define FW_HOST_SOCKETS 1
@@ -19,21 +18,9 @@
 namespace {
 
 int Usage() {
-    std::cerr
-        << "usage: ferrowind-host [-v] list | check CONFIG | run CONFIG | demo | page TYPE [SETTINGS] [-c CONFIG]\n";
+    std::cerr << "usage: ferrowind-host [-v] list | check CONFIG | run CONFIG | demo | page TYPE [SETTINGS] "
+                 "[-c CONFIG]\n";
     return 2;
-}
-
-bool ReadConfig(const char* path, std::string* text) {
-    std::ifstream in(path);
-    if (!in) {
-        std::cerr << "ferrowind-host: cannot read " << path << "\n";
-        return false;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    *text = content.str();
-    return true;
 }
 
 void WaitForStopSignal(const sigset_t& signals) {
@@ -84,9 +71,11 @@ int main(int argc, char** argv) {
         });
     }
     if ((command == "check" || command == "run") && argc == first + 2) {
-        std::string text;
-        if (!ReadConfig(argv[first + 1], &text))
+        std::string text, error;
+        if (!host::ReadConfigFile(argv[first + 1], &text, &error)) {
+            std::cerr << "ferrowind-host: " << error << "\n";
             return 1;
+        }
         return command == "check" ? runner.Check(text) : runner.Run(text, wait);
     }
     return Usage();
