@@ -13,9 +13,14 @@ void StreamBase::Release() {
 void StreamBase::SetMessageCatcher(LumicUtilities::IDataStreamMessageCatcher* catcher) {
     std::unique_lock<std::mutex> lock(m_catcherMutex);
     m_catcher = catcher;
-    // Detaching waits for a delivery in progress, unless it is the delivering thread that detaches.
-    if (!catcher && m_deliveringThread != std::this_thread::get_id())
-        m_catcherIdle.wait(lock, [this] { return m_delivering == 0; });
+    // Detaching waits for every delivery in progress, except those of the detaching thread itself.
+    if (!catcher) {
+        const std::thread::id self = std::this_thread::get_id();
+        m_catcherIdle.wait(lock, [this, self] {
+            return std::all_of(m_deliveringThreads.begin(), m_deliveringThreads.end(),
+                               [self](std::thread::id id) { return id == self; });
+        });
+    }
 }
 
 size_t StreamBase::PumpLocked() {
@@ -78,15 +83,14 @@ void StreamBase::Poll() {
         catcher = m_catcher;
         if (!catcher)
             return;
-        ++m_delivering;
-        m_deliveringThread = std::this_thread::get_id();
+        m_deliveringThreads.push_back(std::this_thread::get_id());
     }
     // Delivered with no lock of the stream held: the catcher reads, writes or detaches from here.
     catcher->OnMessage(STREAM_MESSAGE_DATA_AVAILABLE, this, 0, 0);
     {
         std::lock_guard<std::mutex> guard(m_catcherMutex);
-        if (--m_delivering == 0)
-            m_deliveringThread = std::thread::id();
+        m_deliveringThreads.erase(
+            std::find(m_deliveringThreads.begin(), m_deliveringThreads.end(), std::this_thread::get_id()));
     }
     m_catcherIdle.notify_all();
 }

@@ -80,8 +80,9 @@ private:
     std::mutex m_catcherMutex;
     std::condition_variable m_catcherIdle;
     LumicUtilities::IDataStreamMessageCatcher* m_catcher = nullptr;
-    int m_delivering = 0;
-    std::thread::id m_deliveringThread;
+    // One entry per delivery in progress: a thread detaching from inside its own delivery waits
+    // only for the others.
+    std::vector<std::thread::id> m_deliveringThreads;
 };
 
 } // namespace streams

@@ -223,6 +223,50 @@ TEST(Streams, DetachingTheCatcherWaitsForARunningMessage) {
     detacher.join();
 }
 
+// A catcher whose first message holds until released; later ones return at once.
+struct HoldingFirstCatcher : LumicUtilities::IDataStreamMessageCatcher {
+    void OnMessage(int, IDataStream*, int, int) override {
+        if (++calls == 1) {
+            holding = true;
+            while (!released.load())
+                std::this_thread::yield();
+            holding = false;
+        }
+    }
+    std::atomic<int> calls{0};
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+};
+
+// Two threads poll; the one whose message ended detaches while the other's still runs.
+TEST(Streams, DetachingWaitsForAMessageOfAnotherPollingThread) {
+    CRefPtr<IDataStream> a = GetDataStreamFactory()->CreateStream("memory:review2-two-pollers");
+    CRefPtr<IDataStream> b = GetDataStreamFactory()->CreateStream("memory:review2-two-pollers");
+    ASSERT_TRUE(a->Open());
+    ASSERT_TRUE(b->Open());
+    HoldingFirstCatcher catcher;
+    b->SetMessageCatcher(&catcher);
+    a->Write("x", 1);
+    std::thread first([&] { b->Poll(); });
+    EXPECT_TRUE(WaitUntil([&] { return catcher.holding.load(); }));
+    std::atomic<bool> detached{false};
+    std::atomic<bool> stillInside{false};
+    std::thread second([&] {
+        b->Poll(); // its own message returns at once
+        b->SetMessageCatcher(nullptr);
+        stillInside = catcher.holding.load();
+        detached = true;
+    });
+    EXPECT_TRUE(WaitUntil([&] { return catcher.calls.load() >= 2; }));
+    // Gives a wrong early return the chance to show; the outcome is checked below either way.
+    WaitUntil([&] { return detached.load(); }, std::chrono::milliseconds(300));
+    catcher.released = true;
+    first.join();
+    second.join();
+    EXPECT_TRUE(detached.load());
+    EXPECT_FALSE(stillInside.load()) << "detached while another thread's message still ran";
+}
+
 } // namespace
 
 namespace {
