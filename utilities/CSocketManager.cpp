@@ -324,9 +324,12 @@ void CSocketManager::SendTo(const std::vector<SOCKET>& sockets, const void* data
             return;
         // Waited for in slices, so that a closing manager does not wait for a stalled client.
         int left = MillisecondsLeft(end);
-        if (left == 0 || m_stopFlag.load() ||
-            WSAPoll(waiting.data(), static_cast<ULONG>(waiting.size()),
-                    left < kSendSliceMs ? left : kSendSliceMs) == SOCKET_ERROR)
+        if (left == 0 || m_stopFlag.load())
+            return;
+        // A client closed during the wait (it left) ends only its own share: the next pass drops it.
+        if (WSAPoll(waiting.data(), static_cast<ULONG>(waiting.size()),
+                    left < kSendSliceMs ? left : kSendSliceMs) == SOCKET_ERROR &&
+            WSAGetLastError() != WSAEINTR)
             return;
         // Only the clients that were waiting are tried again.
         std::vector<Pending> still;

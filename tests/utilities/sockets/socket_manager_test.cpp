@@ -246,6 +246,37 @@ TEST(SocketManager, StalledClientLosesTheBufferAndDoesNotHoldUpTheOthers) {
     closesocket(reading);
 }
 
+TEST(SocketManager, ClientLeavingDuringASendDoesNotCutTheBufferShortForTheOthers) {
+    RecordingManager manager;
+    u_short port = manager.Start();
+    SOCKET slow = fwtest::ConnectToLoopback(port);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 1; }));
+    SOCKET leaving = fwtest::ConnectToLoopback(port);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 2; }));
+    // More than the socket buffers hold: the send waits for both clients until one of them leaves.
+    const std::string data = Pattern(16 << 20);
+    std::thread sender([&] {
+        manager.SendToAll(data.data(), static_cast<int>(data.size()));
+        manager.CloseAll();
+    });
+    // Both clients' buffers are full once what the second one holds stops growing.
+    u_long before = 0;
+    ASSERT_TRUE(fwtest::WaitUntil([&] {
+        u_long queued = 0;
+        const bool full = ioctlsocket(leaving, FIONREAD, &queued) == 0 && queued > 0 && queued == before;
+        before = queued;
+        return full;
+    }));
+    // It stops sending: the manager drops it and closes its socket while the send still waits on it.
+    shutdown(leaving, SD_SEND);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return !manager.Events(SocketEvent::Disconnected).empty(); }));
+    const std::string received = ReadExactly(slow, data.size());
+    sender.join();
+    EXPECT_TRUE(received == data) << received.size();
+    closesocket(slow);
+    closesocket(leaving);
+}
+
 TEST(SocketManager, CloseAllReportsEveryClientInOrderOnTheCallingThreadAndReleasesTheLock) {
     RecordingManager manager;
     u_short port = manager.Start();
