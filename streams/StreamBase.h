@@ -51,7 +51,7 @@ protected:
     explicit StreamBase(std::string name) : m_name(std::move(name)) {}
     ~StreamBase() override = default;
 
-    // Called under the channel lock.
+    // Called under the channel lock; a kind that waits long may let go of it meanwhile.
     virtual bool OpenChannel() = 0;
     virtual void CloseChannel() = 0;
     virtual bool ChannelOpen() const = 0;

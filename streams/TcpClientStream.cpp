@@ -38,12 +38,25 @@ std::string TcpClientStream::Settings() const {
 bool TcpClientStream::OpenChannel() {
     if (m_host.empty() || m_port == 0)
         return false;
+    const std::string host = m_host;
+    const uint16_t port = m_port;
+    const uint64_t closes = m_closes;
     std::string error;
-    m_socket = Socket::Connect(m_host, m_port, kOpenTimeoutMs, &error);
+    // A connect may take its whole time-out: meanwhile the stream's other calls (a spied device's
+    // writes, status queries) go on and find it closed, instead of waiting on the channel lock.
+    m_channelMutex.unlock();
+    std::shared_ptr<Socket> socket = Socket::Connect(host, port, kOpenTimeoutMs, &error);
+    m_channelMutex.lock();
+    if (m_socket)
+        return true; // another Open connected meanwhile
+    if (closes != m_closes)
+        return false; // closed meanwhile
+    m_socket = std::move(socket);
     return m_socket != nullptr;
 }
 
 void TcpClientStream::CloseChannel() {
+    ++m_closes;
     if (m_socket)
         m_socket->Shutdown();
     m_socket.reset();

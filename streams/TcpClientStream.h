@@ -25,6 +25,7 @@ private:
     std::string m_host;
     uint16_t m_port;
     std::shared_ptr<Socket> m_socket;
+    uint64_t m_closes = 0; // counts closes, so a connect that a close overtook is dropped
 };
 
 } // namespace streams

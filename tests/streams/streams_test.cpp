@@ -103,6 +103,30 @@ TEST(Streams, TcpClientByKindAndPropertiesCarriesBothWaysAndSeesPeerClose) {
     factory->FreeStreamString(settings);
 }
 
+// A listener whose queue is full answers no further connect, so an Open waits its whole time-out.
+TEST(Streams, AStreamAnswersOtherCallsWhileItsOpenWaits) {
+    Listener full;
+    ::listen(full.fd, 0);
+    const int queued = ConnectTo(full.port);
+    ASSERT_GE(queued, 0);
+    CRefPtr<IDataStream> stream =
+        GetDataStreamFactory()->CreateStream(("tcp:127.0.0.1:" + std::to_string(full.port)).c_str());
+    std::atomic<bool> opening{true};
+    std::thread opener([&] {
+        stream->Open();
+        opening = false;
+    });
+    // Lets the opener reach its connect; the check below holds however long this took.
+    WaitUntil([&] { return !opening.load(); }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(stream->IsOpen());
+    EXPECT_EQ(stream->Write("x", 1), 0);
+    EXPECT_EQ(stream->GetAvailable(), 0);
+    EXPECT_TRUE(opening.load()) << "the calls waited for the connect";
+    opener.join();
+    EXPECT_FALSE(stream->IsOpen());
+    ::close(queued);
+}
+
 TEST(Streams, OpenFailsWhenNobodyListens) {
     const int port = fwtest::FreeLoopbackPort();
     CRefPtr<IDataStream> stream =
