@@ -86,6 +86,13 @@ TEST_F(BridgeReopen, ClosedStreamIsOpenedAgainOnlyAfterTwoSeconds) {
     ASSERT_GE(first, 0);
     EXPECT_EQ(device->GetStatus(), 0);
 
+    // Two exchanges first: the second is read on a later pass than the first, so the poll thread has
+    // made its first check of closed streams before the peer goes away.
+    EXPECT_EQ(send(first, "a", 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(peer.WaitForReceived("a"));
+    EXPECT_EQ(send(first, "b", 1, MSG_NOSIGNAL), 1);
+    EXPECT_TRUE(peer.WaitForReceived("ab"));
+
     // The peer goes away: the stream closes and the device reports it.
     close(first);
     ASSERT_TRUE(fwtest::WaitUntil([&] { return device->GetStatus() == 3; }));
@@ -97,7 +104,7 @@ TEST_F(BridgeReopen, ClosedStreamIsOpenedAgainOnlyAfterTwoSeconds) {
     ASSERT_GE(second, 0);
     ASSERT_TRUE(fwtest::WaitUntil([&] { return device->GetStatus() == 0; }));
     EXPECT_EQ(send(second, "hi", 2, MSG_NOSIGNAL), 2);
-    EXPECT_TRUE(peer.WaitForReceived("hi"));
+    EXPECT_TRUE(peer.WaitForReceived("abhi"));
     peer.Write("yo");
     EXPECT_EQ(ReadSome(second, 2), "yo");
 
