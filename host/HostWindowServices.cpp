@@ -45,11 +45,7 @@ CONTROL IDCANCEL Button "Cancel" 163 159 50 14 WS_TABSTOP
 )";
 
 HMODULE HostModule() {
-    static const FW_RESOURCE_ENTRY entries[] = {
-        {nullptr, 5, kSerialDialogId, reinterpret_cast<const unsigned char*>(kSerialDialog),
-         static_cast<unsigned>(sizeof kSerialDialog - 1)},
-    };
-    static HMODULE module = fw_RegisterModule("ferrowind-host", entries, 1);
+    static HMODULE module = fw_RegisterDialogTextModule("ferrowind-host", kSerialDialogId, kSerialDialog);
     return module;
 }
 

@@ -24,11 +24,8 @@ CONTROL IDCANCEL Button "Cancel" 183 45 50 14 WS_TABSTOP
 
 // The library is a module of its own: its dialog comes from its own resources.
 HMODULE StreamModule() {
-    static const FW_RESOURCE_ENTRY entries[] = {
-        {nullptr, 5, kStreamDialogId, reinterpret_cast<const unsigned char*>(kStreamDialog),
-         static_cast<unsigned>(sizeof kStreamDialog - 1)},
-    };
-    static HMODULE module = fw_RegisterModule("libLumicUtilities.so", entries, 1);
+    static HMODULE module =
+        fw_RegisterDialogTextModule("libLumicUtilities.so", kStreamDialogId, kStreamDialog);
     return module;
 }
 

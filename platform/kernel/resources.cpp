@@ -3,6 +3,8 @@
 #include "kernel/handle_table.h"
 
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <cstring>
 #include <strings.h>
 #include <string>
@@ -31,6 +33,17 @@ bool TypeMatches(const FW_RESOURCE_ENTRY& entry, LPCSTR type) {
 HMODULE fw_RegisterModule(const char* moduleName, const FW_RESOURCE_ENTRY* entries, size_t count) {
     auto module = std::make_shared<Module>(Module{moduleName ? moduleName : "", entries, count});
     return reinterpret_cast<HMODULE>(Modules().Insert(std::move(module)));
+}
+
+HMODULE fw_RegisterDialogTextModule(const char* moduleName, unsigned dialogId, const char* templateText) {
+    // Entries are kept for the process's life: a module's table is read by pointer.
+    auto& entries = fw::Immortal<std::deque<FW_RESOURCE_ENTRY>>();
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> guard(mutex);
+    entries.push_back(FW_RESOURCE_ENTRY{nullptr, 5, dialogId,
+                                        reinterpret_cast<const unsigned char*>(templateText),
+                                        static_cast<unsigned>(std::strlen(templateText))});
+    return fw_RegisterModule(moduleName, &entries.back(), 1);
 }
 
 void fw_UnregisterModule(HMODULE module) {
