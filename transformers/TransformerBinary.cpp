@@ -52,29 +52,36 @@ size_t EndOfLastOccurrence(const std::vector<uint8_t>& bytes, const std::vector<
     return 0;
 }
 
+// A typed ";" would split the record and an "@" the transformer list; a blank, which the hex reader
+// skips, keeps every later field and transformer in place.
+std::string RecordText(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == ';' || c == '@'; }, ' ');
+    return text;
+}
+
 } // namespace
 
 void TransformerBinary::OnInitProperties(CRefPtr<LumicUtilities::IPropertyListCtrl> /*list*/,
                                          LumicUtilities::CPropertyListCtrlMapper& mapper) {
-    BindSettingsRows(
-        mapper,
-        {{"Enabled", &Settings.Enabled, nullptr, "Is transformer enabled?"},
-         {"WaitForNewLine", &Settings.WaitForNewLine, nullptr,
-          "If enabled, the data will be buffered until new line is received."},
-         {"NewLineSeparator_Hex", nullptr, &Settings.NewLineSeparator_Hex,
-          "IIf enabled, the data will be buffered until new line is detected. In hex format (0xaa 0xbb or AABB etc)."},
-         {"Binary_Replace_From_Hex", nullptr, &Settings.Binary_Replace_From_Hex,
-          "Replace data from these bytes (hex format)."},
-         {"Binary_Replace_To_Hex", nullptr, &Settings.Binary_Replace_To_Hex,
-          "Replace data with these bytes (hex format)."}});
+    BindSettingsRows(mapper, {{"Enabled", &Settings.Enabled, nullptr, "Is transformer enabled?"},
+                              {"WaitForNewLine", &Settings.WaitForNewLine, nullptr,
+                               "If enabled, the data will be buffered until new line is received."},
+                              {"NewLineSeparator_Hex", nullptr, &Settings.NewLineSeparator_Hex,
+                               "IIf enabled, the data will be buffered until new line is detected. In hex "
+                               "format (0xaa 0xbb or AABB etc)."},
+                              {"Binary_Replace_From_Hex", nullptr, &Settings.Binary_Replace_From_Hex,
+                               "Replace data from these bytes (hex format)."},
+                              {"Binary_Replace_To_Hex", nullptr, &Settings.Binary_Replace_To_Hex,
+                               "Replace data with these bytes (hex format)."}});
 }
 
 std::string TransformerBinary::SaveSettings() {
     std::string record = "bin_v001;";
     record += Settings.Enabled ? "1;" : "0;";
     record += Settings.WaitForNewLine ? "1;" : "0;";
-    record += Settings.NewLineSeparator_Hex + ";" + Settings.Binary_Replace_From_Hex + ";" +
-              Settings.Binary_Replace_To_Hex;
+    record += RecordText(Settings.NewLineSeparator_Hex) + ";" + RecordText(Settings.Binary_Replace_From_Hex) +
+              ";" + RecordText(Settings.Binary_Replace_To_Hex);
     return record;
 }
 

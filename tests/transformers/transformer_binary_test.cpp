@@ -188,6 +188,53 @@ INSTANTIATE_TEST_SUITE_P(Table, BinaryRecordTest,
                                          RecordCase{"text_v001;1;1;0x0D;;", "bin_v001;0;0;0x0A;;"},
                                          RecordCase{nullptr, "bin_v001;0;0;0x0A;;"}));
 
+struct TypedCase {
+    const char* separator;
+    const char* from;
+    const char* to;
+    const char* saved; // the three texts as the record carries them
+    std::vector<uint8_t> separatorBytes, fromBytes, toBytes;
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << '"' << c.separator << "\" \"" << c.from << "\" \"" << c.to << '"';
+}
+
+class BinaryTypedTextTest : public testing::TestWithParam<TypedCase> {};
+
+// Whatever a row holds, the record reads back with every field in place.
+TEST_P(BinaryTypedTextTest, SavedRecordReadsBackFieldForField) {
+    const TypedCase& c = GetParam();
+    TransformerBinarySettings settings;
+    settings.Enabled = true;
+    settings.WaitForNewLine = true;
+    settings.NewLineSeparator_Hex = c.separator;
+    settings.Binary_Replace_From_Hex = c.from;
+    settings.Binary_Replace_To_Hex = c.to;
+    TransformerBinary typed;
+    typed.ApplySettings(settings);
+    const std::string record = typed.SaveSettings();
+    EXPECT_EQ(record, std::string("bin_v001;1;1;") + c.saved);
+
+    TransformerBinary loaded;
+    loaded.LoadSettings(record.c_str());
+    EXPECT_TRUE(loaded.IsEnabled());
+    EXPECT_TRUE(loaded.GetSettings().WaitForNewLine);
+    EXPECT_EQ(loaded.GetSettings().SeparatorBytes, c.separatorBytes);
+    EXPECT_EQ(loaded.GetSettings().ReplaceFromBytes, c.fromBytes);
+    EXPECT_EQ(loaded.GetSettings().ReplaceToBytes, c.toBytes);
+    EXPECT_EQ(loaded.SaveSettings(), record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BinaryTypedTextTest,
+    testing::Values(TypedCase{"0x0D;0x0A", "", "", "0x0D 0x0A;;", {0x0D, 0x0A}, {}, {}},
+                    TypedCase{"0A", "0x0D;0x0A", "", "0A;0x0D 0x0A;", {0x0A}, {0x0D, 0x0A}, {}},
+                    TypedCase{"0A", "41", ";42;", "0A;41; 42 ", {0x0A}, {0x41}, {0x42}},
+                    TypedCase{"0D@0A", "41@", "@42", "0D 0A;41 ; 42", {0x0D, 0x0A}, {0x41}, {0x42}},
+                    TypedCase{";", "@", ";@", " ; ;  ", {}, {}, {}},
+                    TypedCase{"zz;", "0x1", "", "zz ;0x1;", {}, {}, {}}));
+
 TEST(BinaryRecord, LoadParsesTheByteSequences) {
     TransformerBinary transformer;
     EXPECT_EQ(transformer.SaveSettings(), "bin_v001;0;0;0x0A;;");

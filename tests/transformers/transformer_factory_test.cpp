@@ -1,5 +1,7 @@
 #include "transformers/HexCodec.h"
+#include "transformers/TransformerBinary.h"
 #include "transformers/TransformerFactory.h"
+#include "transformers/TransformerText.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,32 @@ TEST(TransformerFactory, ListRoundTripsByteForByte) {
     EXPECT_EQ(Describe(again), Describe(chain));
     EXPECT_NE(again[0].get(), chain[0].get());
     EXPECT_TRUE(again[1]->IsEnabled());
+}
+
+// A ";" or "@" typed into any text of any transformer leaves every field and every transformer in place.
+TEST(TransformerFactory, TypedSeparatorsKeepEveryTransformerInPlace) {
+    auto binary = std::static_pointer_cast<TransformerBinary>(TransformerFactory::Create(2));
+    TransformerBinarySettings typed;
+    typed.Enabled = true;
+    typed.NewLineSeparator_Hex = "0x0D;0x0A";
+    typed.Binary_Replace_From_Hex = "41@42";
+    typed.Binary_Replace_To_Hex = "@43;";
+    binary->ApplySettings(typed);
+    auto text = std::static_pointer_cast<TransformerText>(TransformerFactory::Create(1));
+    text->ApplySettings(
+        {.Enabled = true, .NewLineSeparator = ";@", .Regex_Replace_From = "a;b@", .Regex_Replace_To = "@;"});
+
+    const Chain loaded = TransformerFactory::LoadList(
+        TransformerFactory::SaveList({binary, text, TransformerFactory::Create(2)}).c_str());
+    // The text transformer's texts travel hex-encoded, unchanged.
+    EXPECT_EQ(Describe(loaded), (std::vector<std::string>{"2:bin_v001;1;0;0x0D 0x0A;41 42; 43 ",
+                                                          "1:text_v001;1;3B4000;0;613B624000;403B00;0;0",
+                                                          "2:" + std::string(kBinaryDefault)}));
+    ASSERT_EQ(loaded.size(), 3u);
+    const auto& readBinary = static_cast<TransformerBinary&>(*loaded[0]).GetSettings();
+    EXPECT_EQ(readBinary.SeparatorBytes, (std::vector<uint8_t>{0x0D, 0x0A}));
+    EXPECT_EQ(readBinary.ReplaceFromBytes, (std::vector<uint8_t>{0x41, 0x42}));
+    EXPECT_EQ(readBinary.ReplaceToBytes, (std::vector<uint8_t>{0x43}));
 }
 
 struct ListCase {

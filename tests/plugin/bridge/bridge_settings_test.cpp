@@ -2,6 +2,7 @@
 #include "plugin/devices/Bridge/BridgeEndpointConfig.h"
 #include "plugin/devices/Bridge/CBridge.h"
 #include "support/RecordingHost.h"
+#include "transformers/TransformerBinary.h"
 #include "transformers/TransformerFactory.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,32 @@ TEST_F(BridgeSettings, RejectedSecondRecordKeepsWhatTheFirstRead) {
     EXPECT_EQ(bridge->GetEndpoint2().StreamSettings, "memory:b");
     EXPECT_STREQ(device->GetSettings(), "memory:a;memory:b");
     EXPECT_STREQ(device->GetDisplayName(), "Bridge: Memory a <=> Memory b");
+}
+
+// Separators of the record (",") and of the device settings (";"), and the list's "@", typed into a
+// transformer's rows leave both endpoints and every transformer in place.
+TEST_F(BridgeSettings, TypedSeparatorsInTransformersKeepBothEndpoints) {
+    auto typed = std::static_pointer_cast<TransformerBinary>(TransformerFactory::Create(2));
+    TransformerBinarySettings settings;
+    settings.NewLineSeparator_Hex = "0D,0A;";
+    settings.Binary_Replace_From_Hex = "@41";
+    typed->ApplySettings(settings);
+    BridgeEndpointConfig first;
+    first.StreamSettings = "memory:a";
+    first.Transformers = {typed, TransformerFactory::Create(1)};
+    BridgeEndpointConfig second;
+    second.StreamSettings = "memory:b";
+    second.ReadOnly = true;
+    second.Transformers = {TransformerFactory::Create(1), typed};
+
+    ASSERT_TRUE(device->SetSettings((first.ToString() + ";" + second.ToString()).c_str()));
+    EXPECT_EQ(bridge->GetEndpoint1().StreamSettings, "memory:a");
+    EXPECT_FALSE(bridge->GetEndpoint1().ReadOnly);
+    EXPECT_EQ(Types(bridge->GetEndpoint1().Transformers), (std::vector<int>{2, 1}));
+    EXPECT_EQ(bridge->GetEndpoint2().StreamSettings, "memory:b");
+    EXPECT_TRUE(bridge->GetEndpoint2().ReadOnly);
+    ASSERT_EQ(Types(bridge->GetEndpoint2().Transformers), (std::vector<int>{1, 2}));
+    EXPECT_EQ(bridge->GetEndpoint2().Transformers[1]->SaveSettings(), "bin_v001;0;0;0D,0A ; 41;");
 }
 
 } // namespace

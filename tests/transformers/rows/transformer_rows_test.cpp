@@ -136,16 +136,28 @@ TEST(TransformerRows, ANewSeparatorIsSavedAtOnceButAppliedOnlyByLoading) {
     EXPECT_EQ(loaded->GetSettings().NewLineSeparator, "|");
 }
 
-TEST(TransformerRows, BinaryTextIsSavedAsTyped) {
+// A ";" or "@" typed into a row would split the record or the list; the record keeps every field.
+TEST(TransformerRows, TypedBinaryTextKeepsTheRecordInPlace) {
     fw::ui::Driver driver;
     auto transformer = std::make_shared<TransformerBinary>();
     Open(driver, *transformer, [&](HWND dialog, HWND grid) {
         driver.ClickAt(grid, ValuePoint(grid, 2));
         driver.Type(EditBox(grid), "0x0D;0x0A");
+        driver.PressEnter(EditBox(grid));
+        driver.ClickAt(grid, ValuePoint(grid, 3));
+        driver.Type(EditBox(grid), "41@42");
+        driver.PressEnter(EditBox(grid));
         driver.Click(dialog, IDOK);
     });
     EXPECT_EQ(transformer->GetSettings().NewLineSeparator_Hex, "0x0D;0x0A");
-    EXPECT_EQ(transformer->SaveSettings(), "bin_v001;0;0;0x0D;0x0A;;");
+    EXPECT_EQ(transformer->GetSettings().Binary_Replace_From_Hex, "41@42");
+    EXPECT_EQ(transformer->SaveSettings(), "bin_v001;0;0;0x0D 0x0A;41 42;");
+
+    TransformerBinary loaded;
+    loaded.LoadSettings(transformer->SaveSettings().c_str());
+    EXPECT_EQ(loaded.GetSettings().SeparatorBytes, (std::vector<uint8_t>{0x0D, 0x0A}));
+    EXPECT_EQ(loaded.GetSettings().ReplaceFromBytes, (std::vector<uint8_t>{0x41, 0x42}));
+    EXPECT_TRUE(loaded.GetSettings().ReplaceToBytes.empty());
 }
 
 } // namespace
