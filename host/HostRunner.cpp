@@ -1,5 +1,8 @@
 #include "host/HostRunner.h"
 
+#include "host/PortPathCheck.h"
+#include "host/PrintableText.h"
+
 #include <windows.h>
 
 #include <ostream>
@@ -48,19 +51,24 @@ int HostRunner::List() {
 bool HostRunner::Configure(const std::string& configText) {
     Config config;
     std::string error;
+    // Errors echo text of the file, which may be binary.
     if (!ParseConfig(configText, &config, &error)) {
-        m_err << "ferrowind-host: " << error << "\n";
+        m_err << "ferrowind-host: " << PrintableText(error) << "\n";
         return false;
     }
     if (!LoadPlugin())
         return false;
     auto fail = [&](const ConfigEntry& entry, const std::string& why) {
-        m_err << "ferrowind-host: line " << entry.line << ": " << why << "\n";
+        m_err << "ferrowind-host: line " << entry.line << ": " << PrintableText(why) << "\n";
         return false;
     };
     for (const ConfigEntry& entry : config.entries) {
         switch (entry.kind) {
         case ConfigEntry::Port:
+            // A path that is no terminal would open nothing when the devices start.
+            if (!IsTerminalPath(entry.second, &error))
+                return fail(entry, "port " + entry.first + ": " + entry.second + ": " + error);
+            [[fallthrough]];
         case ConfigEntry::Pair:
             if (!ApplyPortEntry(entry, &error))
                 return fail(entry, error);

@@ -3,8 +3,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +59,78 @@ TEST(HostCommands, CheckNamesTheFirstBadLine) {
     std::string output;
     EXPECT_NE(RunToEnd({Host(), "check", "/nonexistent/config"}, &output), 0);
     EXPECT_NE(RunToEnd({Host(), "frobnicate"}, &output), 0);
+}
+
+// The far end of a pseudo-terminal; its slave is a terminal a port line may name.
+class Pty {
+public:
+    Pty() : m_master(::posix_openpt(O_RDWR | O_NOCTTY)) {
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            m_path = ::ptsname(m_master);
+    }
+    ~Pty() {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    int m_master;
+    std::string m_path;
+};
+
+// Every byte of the output is printable, apart from line ends.
+bool AllPrintable(const std::string& text) {
+    for (const char c : text)
+        if (c != '\n' && (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F))
+            return false;
+    return true;
+}
+
+// A port line is used only when its path is a terminal; check and run refuse the file otherwise,
+// naming the line, the path and why, with the file's unprintable bytes escaped.
+TEST(HostCommands, PortLinesNeedATerminal) {
+    Pty pty;
+    ASSERT_FALSE(pty.Path().empty());
+    const std::string plainFile = WriteConfig("not a port\n");
+    struct Case {
+        std::string line;    // the config's second line
+        std::string message; // empty: the file is accepted
+    };
+    const Case cases[] = {
+        {"port COM5 = /nonexistent/ttyFW0", "line 2: port COM5: /nonexistent/ttyFW0: no such file"},
+        {"port COM5 = " + plainFile,
+         "line 2: port COM5: " + plainFile + ": a plain file, not a terminal device"},
+        {"port COM5 = /tmp", "line 2: port COM5: /tmp: a directory, not a terminal device"},
+        {"port COM5 = /dev/null", "line 2: port COM5: /dev/null: not a terminal device"},
+        {"port COM5 = /tmp/\x01\xFE", "line 2: port COM5: /tmp/\\x01\\xFE: no such file"},
+        {std::string("\x7F"
+                     "ELF\x02\x01\x00\x00 \x1B[2J",
+                     13),
+         "line 2: unknown entry \"\\x7FELF\\x02\\x01\\x00\\x00\": \\x7FELF\\x02\\x01\\x00\\x00 \\x1B[2J"},
+        {"port COM5 = " + pty.Path(), ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteConfig("# a port\n" + c.line + "\ndevice Bridge = memory:a;memory:b\n");
+        std::string output;
+        const int code = RunToEnd({Host(), "check", path}, &output);
+        if (c.message.empty()) {
+            EXPECT_EQ(code, 0) << output;
+            fwtest::Subprocess host({Host(), "run", path});
+            EXPECT_TRUE(host.WaitForOutput("host running")) << host.Output();
+            host.Signal(SIGTERM);
+            EXPECT_EQ(host.Wait(), 0) << host.Output();
+        } else {
+            EXPECT_EQ(code, 1) << c.message;
+            EXPECT_NE(output.find("ferrowind-host: " + c.message + "\n"), std::string::npos) << output;
+            EXPECT_TRUE(AllPrintable(output)) << output;
+            EXPECT_EQ(RunToEnd({Host(), "run", path}, &output, 10000), 1) << c.message;
+            EXPECT_NE(output.find(c.message), std::string::npos) << output;
+            EXPECT_EQ(output.find("host running"), std::string::npos) << output;
+        }
+        std::remove(path.c_str());
+    }
+    std::remove(plainFile.c_str());
 }
 
 TEST(HostCommands, CheckPrintsEachDeviceName) {
