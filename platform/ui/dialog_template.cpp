@@ -129,6 +129,14 @@ const std::map<std::string, DWORD>& StyleNames() {
         FW_NAME(TCS_FOCUSNEVER),
         FW_NAME(TCS_TOOLTIPS),
         FW_NAME(TCS_RAGGEDRIGHT),
+        FW_NAME(UDS_WRAP),
+        FW_NAME(UDS_SETBUDDYINT),
+        FW_NAME(UDS_ALIGNRIGHT),
+        FW_NAME(UDS_ALIGNLEFT),
+        FW_NAME(UDS_AUTOBUDDY),
+        FW_NAME(UDS_ARROWKEYS),
+        FW_NAME(UDS_HORZ),
+        FW_NAME(UDS_NOTHOUSANDS),
     };
     return names;
 }
