@@ -149,7 +149,7 @@ const std::map<std::string, int>& IdNames() {
     return names;
 }
 
-// Splits a line into words and quoted strings (a quote inside is written "").
+// Splits a line into words and quoted strings (a quote inside is written "", a line break \n).
 bool Tokenize(const std::string& line, std::vector<std::string>& tokens, std::vector<bool>& quoted) {
     size_t i = 0;
     while (i < line.size()) {
@@ -172,6 +172,13 @@ bool Tokenize(const std::string& line, std::vector<std::string>& tokens, std::ve
                     }
                     ++i;
                     break;
+                }
+                // As in resource scripts: \n starts a new line, \t is a tab, \\ a backslash.
+                if (line[i] == '\\' && i + 1 < line.size() &&
+                    (line[i + 1] == 'n' || line[i + 1] == 't' || line[i + 1] == '\\')) {
+                    s += line[i + 1] == 'n' ? '\n' : line[i + 1] == 't' ? '\t' : '\\';
+                    i += 2;
+                    continue;
                 }
                 s += line[i++];
             }
