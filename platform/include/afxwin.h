@@ -196,6 +196,11 @@ public:
 FW_API CWinApp* AfxGetApp();
 FW_API CWnd* AfxGetMainWnd();
 
+// The class library's detach of a DLL module, before the module's own statics go: the module's
+// application object shuts down (ExitInstance), then the library lets go of the module's state, whose
+// resources are unloaded with the module.
+FW_API void fw_DetachModule(CWinApp& app, AFX_MODULE_STATE& state);
+
 // Geometry helpers.
 class CSize : public SIZE {
 public:
