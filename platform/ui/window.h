@@ -92,6 +92,7 @@ LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TabControlProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK DialogClassProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ToolTipProc(HWND, UINT, WPARAM, LPARAM);
 
 // Data of a window of one's own class, made on first use.
 template <class T> T& DataOf(Window& window) {
@@ -105,6 +106,8 @@ HWND CreateWindowWith(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD 
                       int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param,
                       const std::function<void(Window&)>& prepare);
 std::vector<HWND> TopLevelWindows();
+// Hands a resting pointer to the hook, when one is set.
+void PointerRests(HWND window, POINT point);
 void KillWindowTimers(HWND window);
 
 // What a person's pick does to a combo box or list box (drop down, select, close) and a tab control.

@@ -53,6 +53,10 @@ void Describe(HWND handle, int depth, std::string& out) {
     out += '\n';
     for (HWND child : std::vector<HWND>(w->children))
         Describe(child, depth + 1, out);
+    // Pop-ups it owns and shows (a tool tip, a modal dialog) stand under it too.
+    for (HWND top : TopLevelWindows())
+        if (WindowPtr owned = Find(top); owned && owned->owner == handle && (owned->style & WS_VISIBLE))
+            Describe(top, depth + 1, out);
 }
 
 } // namespace
