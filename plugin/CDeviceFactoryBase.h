@@ -30,6 +30,6 @@ private:
     const char* m_typeName;
     std::string m_description;
     unsigned m_pictureId;
-    CPicture m_picture;
+    CPicture* m_picture; // made on the first GetPicture, kept until unload
     bool m_pictureTried;
 };

@@ -1,4 +1,5 @@
 #include "plugin/CMfcDllApp.h"
+#include "plugin/FirstUse.h"
 
 BEGIN_MESSAGE_MAP(CMfcDllApp, CWinApp)
 END_MESSAGE_MAP()
@@ -7,9 +8,13 @@ END_MESSAGE_MAP()
 CMfcDllApp theApp;
 
 namespace {
-// The class library's DLL entry: initialise the module, then its default InitInstance.
+// The class library's DLL entry. Built after the application object, it goes before it: the library's
+// detach, then what was made on first use, newest first; the application object goes last.
 struct DllEntry {
     DllEntry() { theApp.InitInstance(); }
-    ~DllEntry() { theApp.ExitInstance(); }
+    ~DllEntry() {
+        fw_DetachModule(theApp, *AfxGetStaticModuleState());
+        DestroyFirstUseObjects();
+    }
 } dllEntry;
 } // namespace

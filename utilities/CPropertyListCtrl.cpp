@@ -50,7 +50,7 @@ void CPropertyListCtrl::Init() {
 
 void CPropertyListCtrl::PreSubclassWindow() {
     CListCtrl::PreSubclassWindow();
-    toolTips = true;
+    EnableToolTips(TRUE);
 }
 
 void CPropertyListCtrl::SetColumnWidths() {

@@ -34,7 +34,7 @@ public:
     void EndEdit();
 
     void DrawItem(LPDRAWITEMSTRUCT draw) override;
-    virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* tool) const;
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* tool) const override;
 
     IPropertyListCtrlListener* listener = nullptr;
     int nameColumnPercent = 30;
@@ -42,7 +42,6 @@ public:
     CFont boldFont;
     int editIndex = -1;
     std::vector<std::shared_ptr<CPropertyItem>> items;
-    bool toolTips = false;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "afxstr.h"
+#include "win/tooltip.h"
 
 // A module's state: which module's resources the class library looks in.
 struct FW_API AFX_MODULE_STATE {
@@ -196,6 +197,11 @@ public:
 FW_API CWinApp* AfxGetApp();
 FW_API CWnd* AfxGetMainWnd();
 
+// The class library's detach of a DLL module, before the module's own statics go: the module's
+// application object shuts down (ExitInstance), then the library lets go of the module's state, whose
+// resources are unloaded with the module.
+FW_API void fw_DetachModule(CWinApp& app, AFX_MODULE_STATE& state);
+
 // Geometry helpers.
 class CSize : public SIZE {
 public:
@@ -272,6 +278,9 @@ public:
 
 class CDataExchange;
 
+// CWnd::m_nFlags: the window's tool tips are on.
+#define WF_TOOLTIPS 0x0001
+
 // A window object. Windows the library creates or subclasses are attached for their whole life and
 // reach WindowProc; FromHandle answers a temporary object for any other window.
 class FW_API CWnd : public CCmdTarget {
@@ -281,6 +290,7 @@ public:
     ~CWnd() override;
 
     HWND m_hWnd = nullptr;
+    UINT m_nFlags = 0; // WF_ flags
     HWND GetSafeHwnd() const { return m_hWnd; }
     // Places in the z-order for SetWindowPos.
     static const CWnd wndTop;
@@ -317,6 +327,10 @@ public:
     // Hands WM_DRAWITEM and WM_MEASUREITEM to the owner-drawn control they are about.
     BOOL ReflectOwnerDraw(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual BOOL PreTranslateMessage(MSG* msg);
+    // Tool tips: with them on, the window is asked for the tool under a resting pointer (its id, or
+    // -1 for none, with the tool's window, rectangle and text) and the tip shows that tool's text.
+    BOOL EnableToolTips(BOOL enable = TRUE);
+    virtual INT_PTR OnToolHitTest(CPoint point, TOOLINFOA* tool) const;
     virtual void PostNcDestroy();
     virtual void PreSubclassWindow();
     virtual void DoDataExchange(CDataExchange* dx);

@@ -1,5 +1,6 @@
 // Application object and module state.
 #include <afxwin.h>
+#include <fw/resources.h>
 
 namespace {
 AFX_MODULE_STATE gProcessState;
@@ -45,6 +46,13 @@ BOOL CWinApp::InitInstance() {
 }
 int CWinApp::ExitInstance() {
     return 0;
+}
+
+void fw_DetachModule(CWinApp& app, AFX_MODULE_STATE& state) {
+    app.ExitInstance();
+    if (state.resourceHandle)
+        fw_UnregisterModule(state.resourceHandle);
+    state.resourceHandle = nullptr;
 }
 
 CWinApp* AfxGetApp() {

@@ -129,6 +129,14 @@ const std::map<std::string, DWORD>& StyleNames() {
         FW_NAME(TCS_FOCUSNEVER),
         FW_NAME(TCS_TOOLTIPS),
         FW_NAME(TCS_RAGGEDRIGHT),
+        FW_NAME(UDS_WRAP),
+        FW_NAME(UDS_SETBUDDYINT),
+        FW_NAME(UDS_ALIGNRIGHT),
+        FW_NAME(UDS_ALIGNLEFT),
+        FW_NAME(UDS_AUTOBUDDY),
+        FW_NAME(UDS_ARROWKEYS),
+        FW_NAME(UDS_HORZ),
+        FW_NAME(UDS_NOTHOUSANDS),
     };
     return names;
 }
@@ -141,7 +149,7 @@ const std::map<std::string, int>& IdNames() {
     return names;
 }
 
-// Splits a line into words and quoted strings (a quote inside is written "").
+// Splits a line into words and quoted strings (a quote inside is written "", a line break \n).
 bool Tokenize(const std::string& line, std::vector<std::string>& tokens, std::vector<bool>& quoted) {
     size_t i = 0;
     while (i < line.size()) {
@@ -164,6 +172,13 @@ bool Tokenize(const std::string& line, std::vector<std::string>& tokens, std::ve
                     }
                     ++i;
                     break;
+                }
+                // As in resource scripts: \n starts a new line, \t is a tab, \\ a backslash.
+                if (line[i] == '\\' && i + 1 < line.size() &&
+                    (line[i + 1] == 'n' || line[i + 1] == 't' || line[i + 1] == '\\')) {
+                    s += line[i + 1] == 'n' ? '\n' : line[i + 1] == 't' ? '\t' : '\\';
+                    i += 2;
+                    continue;
                 }
                 s += line[i++];
             }

@@ -33,7 +33,8 @@ struct DialogTemplate {
 //   STYLE WS_CHILD | DS_CONTROL        EXSTYLE ...        CAPTION "text"        FONT 8 "MS Shell Dlg"
 //   CONTROL id Class "text" x y cx cy [STYLE-EXPRESSION]
 // A control is WS_CHILD | WS_VISIBLE unless its expression says NOT WS_VISIBLE; WS_EX_ names go to
-// its extended style. Ids may be numbers or IDOK, IDCANCEL, IDC_STATIC.
+// its extended style. Ids may be numbers or IDOK, IDCANCEL, IDC_STATIC. In a text, "" is a quote, \n a
+// line break, \t a tab and \\ a backslash.
 bool ParseDialogTemplate(const char* text, size_t size, DialogTemplate& out, std::string& error);
 
 // Dialog units to pixels for the fixed base units of the dialog font (6 x 13 pixels).

@@ -110,6 +110,25 @@ bool Driver::ClickAt(HWND window, POINT point, bool right) {
     return true;
 }
 
+bool Driver::Hover(HWND window, POINT point) {
+    if (!Usable(window))
+        return false;
+    SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(point.x, point.y));
+    if (IsWindow(window))
+        PointerRests(window, point);
+    PumpMessages();
+    return true;
+}
+
+std::optional<std::string> Driver::ShownToolTip() {
+    for (HWND top : TopLevelWindows()) {
+        WindowPtr w = Find(top);
+        if (w && w->className == TOOLTIPS_CLASSA && (w->style & WS_VISIBLE))
+            return w->text;
+    }
+    return std::nullopt;
+}
+
 bool Driver::Type(HWND edit, const std::string& text) {
     if (WindowPtr w = Find(edit); w && w->className == "ComboBox")
         edit = FindWindowExA(edit, nullptr, "Edit", nullptr);

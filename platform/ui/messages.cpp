@@ -147,7 +147,7 @@ LRESULT SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
         SetLastError(1400);
         return 0;
     }
-    return w->proc(handle, message, wParam, lParam);
+    return Deliver(w, message, wParam, lParam);
 }
 
 BOOL PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {

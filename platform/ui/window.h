@@ -19,6 +19,13 @@ struct ControlData {
     virtual void Describe(std::string& /*line*/) const {}
 };
 
+// A procedure chained in front of a window's own by SetWindowSubclass.
+struct Subclass {
+    LRESULT(CALLBACK* proc)(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR) = nullptr;
+    UINT_PTR id = 0;
+    DWORD_PTR refData = 0;
+};
+
 struct Window {
     HWND handle = nullptr;
     std::string className;
@@ -31,6 +38,7 @@ struct Window {
     HWND owner = nullptr;
     std::vector<HWND> children; // z-order: first is top
     WNDPROC proc = nullptr;
+    std::vector<Subclass> subclasses; // the newest last; it sees a message first
     HINSTANCE instance = nullptr;
     LONG_PTR userData = 0;
     std::vector<LONG_PTR> extra; // window extra bytes (cbWndExtra), by LONG_PTR slots
@@ -64,6 +72,9 @@ RECT NonClient(DWORD style, DWORD exStyle);
 // The screen position of a window's client origin.
 POINT ClientOrigin(const Window& window);
 
+// Delivers a message to the window's subclass chain, which ends in its own procedure.
+LRESULT Deliver(const WindowPtr& window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Sends a WM_COMMAND notification to a control's parent.
 void NotifyParent(const Window& control, WORD code);
 
@@ -81,6 +92,7 @@ LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK TabControlProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ListViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK DialogClassProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ToolTipProc(HWND, UINT, WPARAM, LPARAM);
 
 // Data of a window of one's own class, made on first use.
 template <class T> T& DataOf(Window& window) {
@@ -94,6 +106,8 @@ HWND CreateWindowWith(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD 
                       int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param,
                       const std::function<void(Window&)>& prepare);
 std::vector<HWND> TopLevelWindows();
+// Hands a resting pointer to the hook, when one is set.
+void PointerRests(HWND window, POINT point);
 void KillWindowTimers(HWND window);
 
 // What a person's pick does to a combo box or list box (drop down, select, close) and a tab control.

@@ -8,6 +8,22 @@ namespace fw::ui {
 
 namespace {
 
+// A text of several lines stays on its window's line.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else
+            out += c;
+    }
+    return out;
+}
+
 void Describe(HWND handle, int depth, std::string& out) {
     WindowPtr w = Find(handle);
     if (!w)
@@ -24,7 +40,7 @@ void Describe(HWND handle, int depth, std::string& out) {
     std::string text = w->text;
     if (w->className == "Edit" && (w->style & ES_PASSWORD))
         text.assign(text.size(), '*');
-    line += " \"" + text + "\"";
+    line += " \"" + OneLine(text) + "\"";
     if (!(w->style & WS_VISIBLE))
         line += " hidden";
     if (w->style & WS_DISABLED)
@@ -37,6 +53,10 @@ void Describe(HWND handle, int depth, std::string& out) {
     out += '\n';
     for (HWND child : std::vector<HWND>(w->children))
         Describe(child, depth + 1, out);
+    // Pop-ups it owns and shows (a tool tip, a modal dialog) stand under it too.
+    for (HWND top : TopLevelWindows())
+        if (WindowPtr owned = Find(top); owned && owned->owner == handle && (owned->style & WS_VISIBLE))
+            Describe(top, depth + 1, out);
 }
 
 } // namespace

@@ -37,6 +37,7 @@ HWND gFocus = nullptr;
 HWND gActive = nullptr;
 HWND gDesktop = nullptr;
 thread_local CreationHook tCreationHook = nullptr;
+PointerRestHook gPointerRestHook = nullptr;
 
 constexpr RECT kScreen{0, 0, 1920, 1080};
 
@@ -192,6 +193,7 @@ void EnsureBuiltinClasses() {
         RegisterBuiltin("ListBox", ListBoxProc);
         RegisterBuiltin("SysTabControl32", TabControlProc);
         RegisterBuiltin("SysListView32", ListViewProc);
+        RegisterBuiltin("tooltips_class32", ToolTipProc);
         RegisterBuiltin("#32769", DefWindowProcA);
         return true;
     }();
@@ -200,6 +202,15 @@ void EnsureBuiltinClasses() {
 
 CreationHook SetCreationHook(CreationHook hook) {
     return std::exchange(tCreationHook, hook);
+}
+
+PointerRestHook SetPointerRestHook(PointerRestHook hook) {
+    return std::exchange(gPointerRestHook, hook);
+}
+
+void PointerRests(HWND window, POINT point) {
+    if (gPointerRestHook)
+        gPointerRestHook(window, point);
 }
 
 HWND CreateWindowWith(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,

@@ -49,4 +49,9 @@ FW_API std::string DescribeWindowTree(HWND root);
 using CreationHook = void (*)(HWND window);
 FW_API CreationHook SetCreationHook(CreationHook hook);
 
+// Called when the pointer comes to rest at a point (client coordinates) of a window; the class library
+// shows its tool tips from here. Returns the hook it replaces.
+using PointerRestHook = void (*)(HWND window, POINT point);
+FW_API PointerRestHook SetPointerRestHook(PointerRestHook hook);
+
 } // namespace fw::ui

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ public:
     bool Click(HWND root, int id) { return Click(Item(root, id)); }
     // Clicks at a point of the window's client area, with the left or the right button.
     bool ClickAt(HWND window, POINT point, bool right = false);
+    // The pointer comes to rest at a point of the window's client area: a window whose tool tips are
+    // on shows the tip of the tool under it, and any other tip goes.
+    bool Hover(HWND window, POINT point);
+    // The text of the tool tip shown now, if one is.
+    static std::optional<std::string> ShownToolTip();
     // Selects all of an edit's text and types the new text over it, character by character.
     bool Type(HWND edit, const std::string& text);
     bool Type(HWND root, int id, const std::string& text) { return Type(Item(root, id), text); }

@@ -116,4 +116,5 @@ inline void TabCtrl_AdjustRect(HWND tab, BOOL larger, RECT* rect) {
 }
 
 #include "win/listview.h"
+#include "win/subclass.h"
 #include "win/updown.h"

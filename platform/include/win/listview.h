@@ -1,6 +1,7 @@
 // The list-view control (report view) with its header count, and the tool-tip notifications.
 #pragma once
 
+#include "win/tooltip.h"
 #include "win/user.h"
 
 #define WC_LISTVIEWA "SysListView32"
@@ -86,43 +87,6 @@ typedef LVCOLUMNA LVCOLUMN;
 #define HDM_FIRST 0x1200
 #define HDM_GETITEMCOUNT (HDM_FIRST + 0)
 #define HDM_GETITEMRECT (HDM_FIRST + 7)
-
-// Tool tips.
-#define TTN_FIRST (0u - 520u)
-#define TTN_NEEDTEXTA (TTN_FIRST - 0)
-#define TTN_NEEDTEXTW (TTN_FIRST - 10)
-#define LPSTR_TEXTCALLBACKA ((LPSTR)-1)
-#define LPSTR_TEXTCALLBACK LPSTR_TEXTCALLBACKA
-
-typedef struct tagTOOLINFOA {
-    UINT cbSize;
-    UINT uFlags;
-    HWND hwnd;
-    UINT_PTR uId;
-    RECT rect;
-    HINSTANCE hinst;
-    LPSTR lpszText;
-    LPARAM lParam;
-} TOOLINFOA, *LPTOOLINFOA;
-typedef TOOLINFOA TOOLINFO;
-
-typedef struct tagNMTTDISPINFOA {
-    NMHDR hdr;
-    LPSTR lpszText;
-    char szText[80];
-    HINSTANCE hinst;
-    UINT uFlags;
-    LPARAM lParam;
-} NMTTDISPINFOA, *LPNMTTDISPINFOA;
-
-typedef struct tagNMTTDISPINFOW {
-    NMHDR hdr;
-    LPWSTR lpszText;
-    WCHAR szText[80];
-    HINSTANCE hinst;
-    UINT uFlags;
-    LPARAM lParam;
-} NMTTDISPINFOW, *LPNMTTDISPINFOW;
 
 #ifndef ODT_LISTVIEW
 #define ODT_LISTVIEW 102

@@ -1,4 +1,5 @@
 #include "plugin/devices/Bridge/CBridgeFactory.h"
+#include "plugin/FirstUse.h"
 
 #include "plugin/devices/Bridge/CBridge.h"
 #include "plugin/devices/Bridge/CBridgePage.h"
@@ -15,6 +16,5 @@ IPelkDeviceSettingsPage** CBridgeFactory::CreateSettingsPage(IPelkDeviceSettings
 }
 
 CBridgeFactory& GetCBridgeFactory() {
-    static CBridgeFactory factory;
-    return factory;
+    return FirstUse<CBridgeFactory>();
 }

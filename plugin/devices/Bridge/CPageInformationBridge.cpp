@@ -1,5 +1,6 @@
 #include "plugin/devices/Bridge/CPageInformationBridge.h"
 
+#include "plugin/FirstUse.h"
 #include "plugin/PluginHost.h"
 #include "utilities/FormatSize.h"
 
@@ -10,9 +11,10 @@
 namespace {
 // Both pages share one font, made by the first of them to be initialised.
 CFont& SharedFont() {
-    static CFont font;
-    return font;
+    return FirstUse<CFont, CPageInformationBridge>();
 }
+struct FirstPage;
+struct SecondPage;
 } // namespace
 
 CPageInformationBridge::CPageInformationBridge() {}
@@ -20,8 +22,8 @@ CPageInformationBridge::CPageInformationBridge() {}
 CPageInformationBridge::~CPageInformationBridge() {}
 
 CPageInformationBridge& CPageInformationBridge::Page(int number) {
-    static CPageInformationBridge first;
-    static CPageInformationBridge second;
+    CPageInformationBridge& first = FirstUse<CPageInformationBridge, FirstPage>();
+    CPageInformationBridge& second = FirstUse<CPageInformationBridge, SecondPage>();
     return number == 2 ? second : first;
 }
 

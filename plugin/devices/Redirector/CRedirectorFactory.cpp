@@ -1,4 +1,5 @@
 #include "plugin/devices/Redirector/CRedirectorFactory.h"
+#include "plugin/FirstUse.h"
 
 #include "plugin/devices/Redirector/CRedirector.h"
 #include "plugin/devices/Redirector/CRedirectorPage.h"
@@ -16,6 +17,5 @@ IPelkDeviceSettingsPage** CRedirectorFactory::CreateSettingsPage(IPelkDeviceSett
 }
 
 CRedirectorFactory& GetCRedirectorFactory() {
-    static CRedirectorFactory factory;
-    return factory;
+    return FirstUse<CRedirectorFactory>();
 }

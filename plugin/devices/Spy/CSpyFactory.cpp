@@ -1,4 +1,5 @@
 #include "plugin/devices/Spy/CSpyFactory.h"
+#include "plugin/FirstUse.h"
 
 #include "plugin/devices/Spy/CSpy.h"
 #include "plugin/devices/Spy/CSpyPage.h"
@@ -16,6 +17,5 @@ IPelkDeviceSettingsPage** CSpyFactory::CreateSettingsPage(IPelkDeviceSettingsPag
 }
 
 CSpyFactory& GetCSpyFactory() {
-    static CSpyFactory factory;
-    return factory;
+    return FirstUse<CSpyFactory>();
 }

@@ -1,4 +1,5 @@
 #include "plugin/devices/TcpClient/CTcpClientFactory.h"
+#include "plugin/FirstUse.h"
 
 #include "plugin/devices/TcpClient/CTcpClient.h"
 #include "plugin/devices/TcpClient/CTcpClientPage.h"
@@ -20,6 +21,5 @@ IPelkDeviceSettingsPage** CTcpClientFactory::CreateSettingsPage(IPelkDeviceSetti
 }
 
 CTcpClientFactory& GetCTcpClientFactory() {
-    static CTcpClientFactory factory;
-    return factory;
+    return FirstUse<CTcpClientFactory>();
 }

@@ -5,6 +5,8 @@
 #include "utilities/CFileEnumerator.h"
 #include "utilities/PathFunctions.h"
 
+#include <commctrl.h>
+
 bool tFillScriptsCombo::operator()(const WIN32_FIND_DATAA*, const char* fullPath) const {
     if (fullPath && GetPathExtension(fullPath) == "lua")
         ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(GetPathFileTitle(fullPath).c_str()));
@@ -22,6 +24,9 @@ BOOL CTcpClientPage::OnInitDialog() {
     SetDlgItemInt(IDC_CONTROL_PORT, 0);
     SetDlgItemText(IDC_HOST, "127.0.0.1");
     SetDlgItemInt(IDC_READ_TIMEOUT, 0);
+    SendDlgItemMessage(IDC_READ_TIMEOUT_SPIN, UDM_SETBUDDY,
+                       reinterpret_cast<WPARAM>(::GetDlgItem(m_hWnd, IDC_READ_TIMEOUT)));
+    SendDlgItemMessage(IDC_READ_TIMEOUT_SPIN, UDM_SETRANGE, 0, MAKELONG(10000, 0));
     CheckDlgButton(IDC_LINE_FOLLOW, BST_CHECKED);
     CheckDlgButton(IDC_READ_ONLY, BST_UNCHECKED);
     CheckDlgButton(IDC_WRITE_ONLY, BST_UNCHECKED);

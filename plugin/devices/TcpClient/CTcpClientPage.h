@@ -17,6 +17,7 @@ public:
         IDC_HOST = 1003,
         IDC_LINE_FOLLOW = 1005,
         IDC_READ_TIMEOUT = 1006,
+        IDC_READ_TIMEOUT_SPIN = 1010,
         IDC_SCRIPT = 1014,
         IDC_SERIAL_SETTINGS = 1018,
         IDC_READ_ONLY = 1020,

@@ -1,5 +1,6 @@
 #include "plugin/devices/TcpServer/CPageInformationTcpServer.h"
 
+#include "plugin/FirstUse.h"
 #include "plugin/PluginHost.h"
 #include "plugin/devices/TcpServer/CTcpServer.h"
 #include "plugin/devices/TcpServer/tClientInfo.h"
@@ -23,7 +24,7 @@ CPageInformationTcpServer* gPage = nullptr;
 } // namespace
 
 CPageInformationTcpServer& CPageInformationTcpServer::Instance() {
-    static CPageInformationTcpServer page;
+    CPageInformationTcpServer& page = FirstUse<CPageInformationTcpServer>();
     gPage = &page;
     return page;
 }

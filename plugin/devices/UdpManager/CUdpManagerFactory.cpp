@@ -1,14 +1,18 @@
 #include "plugin/devices/UdpManager/CUdpManagerFactory.h"
+#include "plugin/FirstUse.h"
 
 #include "plugin/devices/UdpManager/CUdpManager.h"
 #include "plugin/devices/UdpManager/CUdpManagerPage.h"
 
 CUdpManagerFactory::CUdpManagerFactory()
     : CDeviceFactoryBase("UDP Manager",
-                         "UDP manager device can send/receive COM port data using UDP protocol. It can be configured to exchange data with many clients.",
+                         "UDP manager device can send/receive COM port data using UDP protocol. It can be "
+                         "configured to exchange data with many clients.",
                          133) {}
 
-IPelkDevice** CUdpManagerFactory::CreateDevice(IPelkDevice** device) { return MakeDevice<CUdpManager>(device); }
+IPelkDevice** CUdpManagerFactory::CreateDevice(IPelkDevice** device) {
+    return MakeDevice<CUdpManager>(device);
+}
 
 IPelkDeviceSettingsPage** CUdpManagerFactory::CreateSettingsPage(IPelkDeviceSettingsPage** page, HWND parent,
                                                                  const char* settings) {
@@ -16,6 +20,5 @@ IPelkDeviceSettingsPage** CUdpManagerFactory::CreateSettingsPage(IPelkDeviceSett
 }
 
 CUdpManagerFactory& GetCUdpManagerFactory() {
-    static CUdpManagerFactory factory;
-    return factory;
+    return FirstUse<CUdpManagerFactory>();
 }

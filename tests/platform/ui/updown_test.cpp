@@ -50,6 +50,39 @@ TEST_F(UpDownFixture, ANumberTypedInTheBuddyIsThePosition) {
     EXPECT_EQ(SendMessageA(spin, UDM_GETPOS32, 0, 0), 100) << "thousands separators dropped, then clamped";
 }
 
+// Up moves towards the maximum, whichever way the range runs; UDS_WRAP goes round at the ends.
+TEST_F(UpDownFixture, ArrowKeysOnTheControlAndOnItsBuddyStepThePosition) {
+    struct Case {
+        DWORD extraStyle;
+        int lower, upper, start;
+        int key;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 0, 10, 5, VK_UP, 6},         {0, 0, 10, 10, VK_UP, 10},         {0, 0, 10, 0, VK_DOWN, 0},
+        {UDS_WRAP, 0, 10, 10, VK_UP, 0}, {UDS_WRAP, 0, 10, 0, VK_DOWN, 10}, {0, 10, 0, 5, VK_UP, 4},
+    };
+    for (const Case& c : cases) {
+        HWND own = CreateWindowExA(0, "Edit", "", WS_CHILD, 0, 30, 60, 20, parent, reinterpret_cast<HMENU>(3),
+                                   nullptr, nullptr);
+        HWND arrows = CreateWindowExA(
+            0, UPDOWN_CLASSA, "", WS_CHILD | UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ARROWKEYS | c.extraStyle,
+            60, 30, 16, 20, parent, reinterpret_cast<HMENU>(4), nullptr, nullptr);
+        SendMessageA(arrows, UDM_SETRANGE32, static_cast<WPARAM>(c.lower), c.upper);
+        for (HWND target : {arrows, own}) {
+            SendMessageA(arrows, UDM_SETPOS32, 0, c.start);
+            SendMessageA(target, WM_KEYDOWN, static_cast<WPARAM>(c.key), 1);
+            EXPECT_EQ(TextOf(own), std::to_string(c.expected))
+                << c.lower << ".." << c.upper << " from " << c.start;
+        }
+        // Gone, the control no longer takes its buddy's keys.
+        DestroyWindow(arrows);
+        SendMessageA(own, WM_KEYDOWN, static_cast<WPARAM>(c.key), 1);
+        EXPECT_EQ(TextOf(own), std::to_string(c.expected));
+        DestroyWindow(own);
+    }
+}
+
 TEST_F(UpDownFixture, WrapperSetsRangeAndPosition) {
     CSpinButtonCtrl wrapper;
     wrapper.Attach(spin);

@@ -9,6 +9,7 @@
 
 #include <fw/ports.h>
 #include <fw/ui_driver.h>
+#include <win/updown.h>
 
 #include "support/PageFixture.h"
 #include <gtest/gtest.h>
@@ -140,6 +141,55 @@ TEST_F(TcpClientPageTest, APersonEditsEveryField) {
     Open(text.c_str());
     EXPECT_EQ(Settings(), text);
     EXPECT_EQ(Text(1014), "one");
+}
+
+// The read time-out's up-down control steps the number in its buddy, from the keyboard on either
+// of them and by clicks on its arrows, and never goes past 0 or 10000.
+TEST_F(TcpClientPageTest, TheUpDownControlStepsTheReadTimeOutWithinItsRange) {
+    HWND window = Open(nullptr);
+    HWND spin = GetDlgItem(window, 1010);
+    ASSERT_NE(spin, nullptr) << Driver::Tree(window);
+    HWND edit = GetDlgItem(window, 1006);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(spin, UDM_GETBUDDY, 0, 0)), edit);
+    const LONG style = GetWindowLongA(spin, GWL_STYLE);
+    EXPECT_EQ(style & (UDS_ARROWKEYS | UDS_ALIGNRIGHT | UDS_SETBUDDYINT),
+              UDS_ARROWKEYS | UDS_ALIGNRIGHT | UDS_SETBUDDYINT);
+    int low = -1, high = -1;
+    SendMessageA(spin, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 10000);
+    // Aligned to the right of its buddy, as high as it.
+    RECT editRect, spinRect;
+    GetWindowRect(edit, &editRect);
+    GetWindowRect(spin, &spinRect);
+    EXPECT_EQ(spinRect.left, editRect.right);
+    EXPECT_EQ(spinRect.top, editRect.top);
+    EXPECT_EQ(spinRect.bottom, editRect.bottom);
+
+    ASSERT_TRUE(driver.PressKey(spin, VK_UP));
+    EXPECT_EQ(Text(1006), "1");
+    ASSERT_TRUE(driver.PressKey(edit, VK_UP));
+    EXPECT_EQ(Text(1006), "2");
+    ASSERT_TRUE(driver.PressKey(edit, VK_DOWN));
+    EXPECT_EQ(Text(1006), "1");
+    RECT client;
+    GetClientRect(spin, &client);
+    ASSERT_TRUE(driver.ClickAt(spin, POINT{client.right / 2, client.bottom / 4})); // the up arrow
+    EXPECT_EQ(Text(1006), "2");
+    ASSERT_TRUE(driver.ClickAt(spin, POINT{client.right / 2, client.bottom * 3 / 4})); // the down arrow
+    EXPECT_EQ(Text(1006), "1");
+    EXPECT_EQ(SplitSettings(Settings())[5], "1");
+
+    // A number typed into the buddy is where the next step starts; the range holds at both ends.
+    ASSERT_TRUE(driver.Type(edit, "9999"));
+    for (const char* expected : {"10000", "10000"}) {
+        ASSERT_TRUE(driver.PressKey(edit, VK_UP));
+        EXPECT_EQ(Text(1006), expected);
+    }
+    ASSERT_TRUE(driver.Type(edit, "0"));
+    ASSERT_TRUE(driver.PressKey(spin, VK_DOWN));
+    EXPECT_EQ(Text(1006), "0");
+    EXPECT_EQ(SplitSettings(Settings())[5], "0");
 }
 
 TEST_F(TcpClientPageTest, NoSerialPortsLeavesSettingsDisabledAndWritesNone) {

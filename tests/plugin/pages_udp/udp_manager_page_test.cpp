@@ -83,6 +83,14 @@ TEST_F(UdpManagerPageTest, WithoutATextThePageShowsTheDefaults) {
     EXPECT_NE(tree.find("items=[\"COM3\"=3, \"COM7\"=7] sel=0"), std::string::npos) << tree;
     EXPECT_NE(tree.find("\"Remote clients (outgoing data)\""), std::string::npos) << tree;
     EXPECT_EQ(Text(window, 1000), "4444");
+    // One static of two lines names the local port; the tree keeps one line per window.
+    EXPECT_EQ(Text(window, 1008), "Local UDP port for incoming data\n(0 to disable listening)");
+    const size_t label = tree.find("Static #1008 ");
+    ASSERT_NE(label, std::string::npos) << tree;
+    const std::string line = tree.substr(label, tree.find('\n', label) - label);
+    EXPECT_NE(line.find("\"Local UDP port for incoming data\\n(0 to disable listening)\""), std::string::npos)
+        << line;
+    EXPECT_EQ(tree.find("(0 to disable listening)"), tree.rfind("(0 to disable listening)")) << tree;
 }
 
 TEST_F(UdpManagerPageTest, ADevicesTextComesBackUnchanged) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,44 @@ TEST_F(PropertiesDialogTest, OkWritesTheEditedRowsBackBeforeTellingTheSinkCancel
             EXPECT_EQ(text, "abc");
         }
     }
+}
+
+// The pointer resting on a cell shows its row's help text, on the value and on the name alike, cut to
+// the 79 characters that the tip's own buffer holds; where there is no cell there is no tip.
+TEST_F(PropertiesDialogTest, TheRowsHelpTextShowsAsATipWhereThePointerRests) {
+    const std::string longHelp(100, 'h');
+    bool flag = true;
+    std::string text = "abc", plain = "p";
+    sink.init = [&](ListRef, CPropertyListCtrlMapper& mapper) {
+        mapper.Bind("Flag", &flag)->SetDescription("Switches the thing on");
+        mapper.Bind("Text", &text)->SetDescription(longHelp.c_str());
+        mapper.Bind("Plain", &plain);
+    };
+    using fw::ui::Driver;
+    RunDialog(driver, sink, [&](HWND dialog, HWND grid) {
+        EXPECT_EQ(Driver::ShownToolTip(), std::nullopt);
+        ASSERT_TRUE(driver.Hover(grid, ValuePoint(grid, 1)));
+        EXPECT_EQ(Driver::ShownToolTip(), longHelp.substr(0, 79));
+        const std::string tree = Driver::Tree(dialog);
+        EXPECT_NE(tree.find("tooltips_class32"), std::string::npos) << tree;
+        ASSERT_TRUE(driver.Hover(grid, NamePoint(grid, 0)));
+        EXPECT_EQ(Driver::ShownToolTip(), "Switches the thing on");
+        ASSERT_TRUE(driver.Hover(grid, ValuePoint(grid, 0)));
+        EXPECT_EQ(Driver::ShownToolTip(), "Switches the thing on");
+        // Below the last row the hit test finds no cell; a row without help text has no tip to show.
+        RECT client;
+        GetClientRect(grid, &client);
+        ASSERT_TRUE(driver.Hover(grid, POINT{10, client.bottom - 2}));
+        EXPECT_EQ(Driver::ShownToolTip(), std::nullopt);
+        ASSERT_TRUE(driver.Hover(grid, ValuePoint(grid, 1)));
+        ASSERT_TRUE(driver.Hover(grid, NamePoint(grid, 2)));
+        EXPECT_EQ(Driver::ShownToolTip(), std::nullopt);
+        // Resting elsewhere in the dialog takes the tip away.
+        ASSERT_TRUE(driver.Hover(grid, ValuePoint(grid, 1)));
+        ASSERT_TRUE(driver.Hover(dialog, POINT{2, 2}));
+        EXPECT_EQ(Driver::ShownToolTip(), std::nullopt);
+    });
+    EXPECT_EQ(Driver::ShownToolTip(), std::nullopt) << "the tip goes with the grid";
 }
 
 TEST_F(PropertiesDialogTest, EscapeCancelsTheDialogWhenNoEditIsOpen) {
