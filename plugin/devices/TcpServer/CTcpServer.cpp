@@ -3,6 +3,7 @@
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/SettingsWhileRunning.h"
 #include "plugin/devices/TcpServer/CPageInformationTcpServer.h"
 #include "plugin/devices/TcpServer/tClientInfo.h"
 
@@ -44,6 +45,9 @@ bool CTcpServer::ShowInformationPages(bool show) {
 }
 
 bool CTcpServer::SetSettings(const char* settings) {
+    // The threads read the fields without a lock.
+    if (RefuseSettingsWhileRunning(m_running.load(), m_displayName))
+        return false;
     const std::string text = settings ? settings : "";
     const std::vector<std::string> fields = SplitSettings(text);
     m_lineFollow = true;
@@ -161,7 +165,6 @@ unsigned __stdcall CTcpServer::ComThreadEntry(void* device) {
 void CTcpServer::ComThread() {
     CComPortReader reader(&m_serialPort, &m_stop);
     std::string lineText;
-    const char* name = m_displayName.c_str();
     while (!m_stop.load()) {
         Sleep(0);
         if (m_controlListener.m_active.load())
@@ -169,10 +172,10 @@ void CTcpServer::ComThread() {
         if (!reader.ReadComPort() || reader.m_count == 0)
             continue;
         const int n = static_cast<int>(reader.m_count);
-        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) start", name, n));
+        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) start", m_displayName.c_str(), n));
         SendToAll(reader.m_buffer.data(), n);
         m_spies.NotifySpies(this, reader.m_buffer.data(), n, 1, "From COM port");
-        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) end", name, n));
+        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) end", m_displayName.c_str(), n));
         CountSent(reader.m_count);
     }
     m_stop = false;
