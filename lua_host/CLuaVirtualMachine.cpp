@@ -125,11 +125,16 @@ void CLuaVirtualMachine::CheckInterrupt(lua_State* state, lua_Debug*) {
     if (!machine)
         return;
     const ULONGLONG at = machine->m_interruptAt.load();
-    if (at == 0 || GetTickCount64() < at)
+    if (at == 0 || GetTickCount64() < at) {
+        if (lua_gethookcount(state) != kInstructionsBetweenChecks)
+            lua_sethook(state, CheckInterrupt, LUA_MASKCOUNT, kInstructionsBetweenChecks);
         return;
+    }
     machine->m_interrupted = true;
-    // Where the running function is, as Lua's own errors say it. Raised for as long as the interrupt
-    // stands, so a script that catches it cannot carry on.
+    // Checked at every instruction from now on, so that code which catches the error gets no
+    // further than its next instruction.
+    lua_sethook(state, CheckInterrupt, LUA_MASKCOUNT, 1);
+    // Where the running function is, as Lua's own errors say it.
     luaL_where(state, 0);
     lua_pushstring(state, "interrupted: the script did not return in time");
     lua_concat(state, 2);
