@@ -149,11 +149,12 @@ bool CTcpServer::Stop() {
         m_serialThread = nullptr;
         m_stop = false;
     }
+    if (m_serialPortNumber != -1) {
+        m_serialPort.Close();
+        CloseAll();
+    }
+    // Only now are the socket threads, which read the settings, gone.
     m_running = false;
-    if (m_serialPortNumber == -1)
-        return true;
-    m_serialPort.Close();
-    CloseAll();
     return true;
 }
 
@@ -264,12 +265,13 @@ bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const c
         case SocketEvent::DataReceived: {
             if (m_readOnly)
                 break;
-            const char* name = m_displayName.c_str();
             const int length = static_cast<int>(value);
-            PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) start", name, length));
+            PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) start", m_displayName.c_str(),
+                                    length));
             m_serialPort.Write(data, static_cast<DWORD>(length));
             m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(data), length, 0, "From socket");
-            PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) end", name, length));
+            PluginLog(
+                3, FormatText("[%s] Sending from TCP to COM (%d bytes) end", m_displayName.c_str(), length));
             CountReceived(*this, index, length);
             break;
         }
