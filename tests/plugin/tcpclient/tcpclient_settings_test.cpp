@@ -169,4 +169,22 @@ TEST_F(TcpClientTest, ReadTimeOutAndControlPortGivenWhileRunningReachTheThreads)
     EXPECT_TRUE(SeesClose(lines));
 }
 
+TEST_F(TcpClientTest, LineFlagGivenWhileRunningReachesTheConnectionThread) {
+    // RTS and DTR are raised when the port opens; with the line flag off, a lost connection leaves them.
+    settings.record = "v001,115200,8,0,0,1,1,10,0,0,0,0";
+    ASSERT_TRUE(Configure());
+    ASSERT_TRUE(device->Start());
+    SOCKET s = data.Accept();
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(PeerSees(MS_CTS_ON | MS_DSR_ON));
+    data.Shut();
+    data.Forget(s);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return device->GetStatus() == 2; }));
+    EXPECT_TRUE(PeerSees(MS_CTS_ON | MS_DSR_ON));
+    // With the flag on, the next pass that cannot reconnect drops them.
+    settings.lineFollow = 1;
+    ASSERT_TRUE(Configure());
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return PeerSees(0); }));
+}
+
 } // namespace
