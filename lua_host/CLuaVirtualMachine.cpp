@@ -13,6 +13,11 @@
 
 namespace {
 
+// The hook looks for an interrupt once in this many virtual machine instructions.
+constexpr int kInstructionsBetweenChecks = 1000;
+// The registry key under which a state keeps its machine, for the hook.
+const char kMachineKey = 0;
+
 // Nothing runs unprotected, so this is never reached; Lua itself would end the process after it.
 int IgnorePanic(lua_State*) {
     return 0;
@@ -73,7 +78,8 @@ bool ReadScript(const char* path, std::string& chunk, std::string& error) {
 
 } // namespace
 
-CLuaVirtualMachine::CLuaVirtualMachine() : m_state(nullptr), m_ready(false), m_generation(0) {}
+CLuaVirtualMachine::CLuaVirtualMachine()
+    : m_state(nullptr), m_ready(false), m_generation(0), m_interruptAt(0), m_interrupted(false) {}
 
 CLuaVirtualMachine::~CLuaVirtualMachine() {
     CloseState();
@@ -93,18 +99,56 @@ bool CLuaVirtualMachine::OpenState() {
     if (!state)
         return false;
     lua_atpanic(state, IgnorePanic);
-    auto open = [](lua_State* inner) {
+    auto open = [this](lua_State* inner) {
         luaL_openlibs(inner);
         lua_pushcfunction(inner, LuaTrace);
         lua_setfield(inner, LUA_GLOBALSINDEX, "trace");
+        lua_pushlightuserdata(inner, const_cast<char*>(&kMachineKey));
+        lua_pushlightuserdata(inner, this);
+        lua_rawset(inner, LUA_REGISTRYINDEX);
     };
     if (!LuaRunProtected(state, open)) {
         lua_close(state);
         return false;
     }
+    lua_sethook(state, CheckInterrupt, LUA_MASKCOUNT, kInstructionsBetweenChecks);
     m_state = state;
     m_ready = true;
     return true;
+}
+
+void CLuaVirtualMachine::CheckInterrupt(lua_State* state, lua_Debug*) {
+    lua_pushlightuserdata(state, const_cast<char*>(&kMachineKey));
+    lua_rawget(state, LUA_REGISTRYINDEX);
+    CLuaVirtualMachine* machine = static_cast<CLuaVirtualMachine*>(lua_touserdata(state, -1));
+    lua_pop(state, 1);
+    if (!machine)
+        return;
+    const ULONGLONG at = machine->m_interruptAt.load();
+    if (at == 0 || GetTickCount64() < at) {
+        if (lua_gethookcount(state) != kInstructionsBetweenChecks)
+            lua_sethook(state, CheckInterrupt, LUA_MASKCOUNT, kInstructionsBetweenChecks);
+        return;
+    }
+    machine->m_interrupted = true;
+    // Checked at every instruction from now on, so that code which catches the error gets no
+    // further than its next instruction.
+    lua_sethook(state, CheckInterrupt, LUA_MASKCOUNT, 1);
+    // Where the running function is, as Lua's own errors say it.
+    luaL_where(state, 0);
+    lua_pushstring(state, "interrupted: the script did not return in time");
+    lua_concat(state, 2);
+    lua_error(state);
+}
+
+void CLuaVirtualMachine::InterruptAfter(DWORD milliseconds) {
+    // Never 0, which means no interrupt.
+    m_interruptAt = GetTickCount64() + milliseconds + 1;
+}
+
+void CLuaVirtualMachine::CancelInterrupt() {
+    m_interruptAt = 0;
+    m_interrupted = false;
 }
 
 bool CLuaVirtualMachine::RunScriptFile(const char* path) {

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 bool CSpyingSupportedImpl::AddSpy(IDeviceSpyInterface* spy) {
+    // Every buffer the device moves would be handed to it.
+    if (!spy)
+        return false;
     LumicUtilities::CScopeLock lock(this);
     if (std::find(m_spies.begin(), m_spies.end(), spy) == m_spies.end())
         m_spies.push_back(spy);

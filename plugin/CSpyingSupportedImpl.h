@@ -13,6 +13,7 @@ public:
     ~CSpyingSupportedImpl() override = default;
 
     bool IsSpyingSupported() override { return true; }
+    // A null spy is refused: false, nothing stored.
     bool AddSpy(IDeviceSpyInterface* spy) override;
     bool RemoveSpy(IDeviceSpyInterface* spy) override;
 

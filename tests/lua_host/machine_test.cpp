@@ -1,6 +1,9 @@
 #include "LuaTestSupport.h"
+#include "support/Wait.h"
 
 #include <cmath>
+#include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -109,6 +112,35 @@ TEST_F(LuaFixture, SaveLastErrorTakesTextsAndNumbersOnly) {
     lua_settop(L(), 0);
     machine.SaveLastError();
     EXPECT_EQ(machine.GetLastErrorText(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Code that never returns, even when it catches the interrupt's error, gives the thread back; once
+// the interrupt is cancelled, the state runs code again.
+TEST_F(LuaFixture, AnInterruptEndsCodeThatCatchesItsErrorAndCanBeCancelled) {
+    machine.InterruptAfter(50);
+    EXPECT_FALSE(Run("spin", "while true do pcall(function() while true do end end) end\n"));
+    EXPECT_TRUE(machine.WasInterrupted());
+    EXPECT_EQ(LastError(), "Scripts\\spin.lua:1: interrupted: the script did not return in time");
+    machine.CancelInterrupt();
+    EXPECT_FALSE(machine.WasInterrupted());
+    EXPECT_TRUE(Run("after", "local n = 0\nfor i = 1, 100000 do n = n + i end\n"));
+    EXPECT_FALSE(machine.WasInterrupted());
+}
+
+// Asked from another thread, as Stop does while a device thread runs the script.
+TEST_F(LuaFixture, AnInterruptAskedFromAnotherThreadEndsTheRunningCode) {
+    std::thread asker([this] {
+        fwtest::WaitUntil([this] { return std::filesystem::exists(folder.Path("running")); });
+        machine.InterruptAfter(0);
+    });
+    EXPECT_FALSE(Run("wait", "io.open('running', 'w'):close()\nwhile true do end\n"));
+    asker.join();
+    EXPECT_TRUE(machine.WasInterrupted());
+    EXPECT_EQ(LastError(), "Scripts\\wait.lua:2: interrupted: the script did not return in time");
 }
 
 } // namespace

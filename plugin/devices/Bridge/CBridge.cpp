@@ -2,6 +2,7 @@
 
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/SettingsWhileRunning.h"
 #include "plugin/devices/Bridge/CPageInformationBridge.h"
 
 #include <vector>
@@ -55,7 +56,7 @@ int CBridge::GetStatus() {
 }
 
 bool CBridge::SetSettings(const char* settings) {
-    if (RefuseSettingsWhileStarted(m_pollThread, m_displayName))
+    if (RefuseSettingsWhileRunning(m_pollThread.IsStarted(), m_displayName))
         return false;
     const std::string text = settings ? settings : "";
     const std::vector<std::string> fields = SplitSettings(text);

@@ -58,11 +58,3 @@ void CStreamPollThread::Stop(DWORD interval) {
     m_thread = nullptr;
     m_stop = false;
 }
-
-bool RefuseSettingsWhileStarted(const CStreamPollThread& thread, const std::string& displayName) {
-    if (!thread.IsStarted())
-        return false;
-    PluginLog(LOG_ERROR,
-              FormatText("[%s] Settings cannot change while the device runs", displayName.c_str()));
-    return true;
-}

@@ -34,7 +34,3 @@ private:
     // The thread's end marker: cleared as the last thing it does.
     std::atomic<bool> m_running{false};
 };
-
-// A device whose poll thread runs refuses new settings (its streams are used without a lock): logs
-// why and answers true.
-bool RefuseSettingsWhileStarted(const CStreamPollThread& thread, const std::string& displayName);

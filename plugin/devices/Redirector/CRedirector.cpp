@@ -16,9 +16,6 @@ constexpr DWORD kNothingSeen = 4294967295u;
 constexpr int kPassesBetweenLineCopies = 10;
 // Stop checks the end markers this often.
 constexpr DWORD kStopPollMs = 10;
-// A thread still running this long after Stop asked is stuck in a write: its port handle is closed,
-// which wakes the write.
-constexpr DWORD kWakeWritesAfterMs = 1000;
 
 } // namespace
 
@@ -44,19 +41,22 @@ int CRedirector::GetStatus() {
 }
 
 bool CRedirector::SetSettings(const char* settings) {
-    m_lineMirroring = true;
+    // Accepted while running: thread 1 reads the mirroring flag on every loop; the ports and their
+    // records, which the threads do not read, wait for the next Start.
     const std::string text = settings ? settings : "";
     const std::vector<std::string> fields = SplitSettings(text);
-    if (fields.size() < 4)
+    if (fields.size() < 4) {
+        m_lineMirroring = true;
         return false;
+    }
     m_port1Number = ParseSettingsInt(fields[0]);
     m_port2Number = ParseSettingsInt(fields[2]);
-    if (!m_settings1.FromString(fields[1].c_str()))
+    if (!m_settings1.FromString(fields[1].c_str()) || !m_settings2.FromString(fields[3].c_str())) {
+        m_lineMirroring = true;
         return false;
-    if (!m_settings2.FromString(fields[3].c_str()))
-        return false;
-    if (fields.size() >= 5)
-        m_lineMirroring = ParseSettingsInt(fields[4]) == 1;
+    }
+    // One store: a running thread never sees the reset on its way to the new value.
+    m_lineMirroring = fields.size() >= 5 ? ParseSettingsInt(fields[4]) == 1 : true;
     m_displayName = FormatText("Redirector: COM%d <=> COM%d", m_port1Number, m_port2Number);
     m_settings = text;
     return true;
@@ -113,18 +113,9 @@ void CRedirector::StopThreads() {
     if (!m_direction1.thread && !m_direction2.thread)
         return;
     m_stop = true;
-    DWORD waitStart = GetTickCount();
-    while (m_direction1.running || m_direction2.running) {
-        if (GetTickCount() - waitStart >= kWakeWritesAfterMs) {
-            // A write to a port that nobody drains (a full buffer, a stopped handshake) never ends
-            // by itself; closing the handle makes it fail. The port's reader then reopens it or ends.
-            for (Direction* direction : {&m_direction1, &m_direction2})
-                if (HANDLE stuck = direction->writing.load())
-                    CloseHandle(stuck);
-            waitStart = GetTickCount();
-        }
-        Sleep(kStopPollMs);
-    }
+    // A woken write fails; the port's reader then reopens the port or ends.
+    WaitWakingWrites([this] { return m_direction1.running || m_direction2.running; },
+                     {&m_direction1.write, &m_direction2.write}, kStopPollMs);
     for (Direction* direction : {&m_direction1, &m_direction2}) {
         if (!direction->thread)
             continue;
@@ -176,15 +167,8 @@ unsigned __stdcall CRedirector::Port2Thread(void* device) {
 void CRedirector::ForwardChunk(CComPortReader& reader, Direction& direction) {
     if (!reader.ReadComPort())
         return;
-    CCommPort& to = *direction.to;
-    // The write lock also keeps the other thread from reopening this port during the write.
-    EnterCriticalSection(&to.m_writeLock);
-    const HANDLE handle = to.m_hPort;
-    direction.writing = handle;
-    DWORD written = 0;
-    WriteFile(handle, reader.m_buffer.data(), reader.m_count, &written, nullptr);
-    direction.writing = nullptr;
-    LeaveCriticalSection(&to.m_writeLock);
+    // Under the write lock, which also keeps the other thread from reopening this port meanwhile.
+    direction.write.Write(*direction.to, reader.m_buffer.data(), reader.m_count);
     m_spying.NotifySpies(this, reader.m_buffer.data(), static_cast<int>(reader.m_count),
                          direction.spyDirection, direction.label);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/CSpyingSupportedImpl.h"
+#include "plugin/CStoppablePortWrite.h"
 #include "plugin/IPelkDevice.h"
 #include "utilities/CCommPort.h"
 #include "utilities/CommPortSettings.h"
@@ -46,15 +47,14 @@ private:
     // What one direction's thread needs: the port it reads, the port it writes, its end marker.
     struct Direction {
         Direction(CCommPort* from, CCommPort* to, int spyDirection, const char* label)
-            : from(from), to(to), thread(nullptr), running(false), writing(nullptr),
-              spyDirection(spyDirection), label(label) {}
+            : from(from), to(to), thread(nullptr), running(false), spyDirection(spyDirection), label(label) {}
 
         CCommPort* from;
         CCommPort* to;
         HANDLE thread;
         std::atomic<bool> running;
-        // The handle of `to` while a write to it is under way, so that Stop can wake a stuck write.
-        std::atomic<HANDLE> writing;
+        // The writes to `to`, which Stop can wake when one does not end.
+        CStoppablePortWrite write;
         int spyDirection;
         const char* label;
     };

@@ -1,6 +1,7 @@
 #include "plugin/devices/SimpleUdpManager/CSimpleUdpManager.h"
 
 #include "plugin/PluginHost.h"
+#include "plugin/SettingsWhileRunning.h"
 #include "plugin/devices/UdpManager/UdpSettingsText.h"
 #include "plugin/devices/UdpManager/UdpSocket.h"
 
@@ -24,6 +25,8 @@ CSimpleUdpManager::~CSimpleUdpManager() {
 }
 
 bool CSimpleUdpManager::SetSettings(const char* settings) {
+    if (RefuseSettingsWhileRunning(m_running, m_displayName))
+        return false;
     const std::string text = settings ? settings : "";
     // The host list is only checked: this device answers whoever asks.
     if (!ReadUdpSettings(text, m_localPort, m_serialPortNumber, m_serialSettings,

@@ -2,6 +2,7 @@
 
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/SettingsWhileRunning.h"
 
 #include <vector>
 
@@ -23,7 +24,7 @@ void CSpy::SetCatcher(LumicUtilities::IDataStreamMessageCatcher* catcher) {
 }
 
 bool CSpy::SetSettings(const char* settings) {
-    if (RefuseSettingsWhileStarted(m_pollThread, m_displayName))
+    if (RefuseSettingsWhileRunning(m_pollThread.IsStarted(), m_displayName))
         return false;
     const std::string text = settings ? settings : "";
     const std::vector<std::string> fields = SplitSettings(text);

@@ -15,9 +15,8 @@ namespace {
 
 constexpr size_t kMinimumFields = 4;
 constexpr DWORD kPollIntervalMs = 10;
-// A thread still running this long after Stop asked is stuck in a port write that nobody drains:
-// closing its handle makes the write fail.
-constexpr DWORD kWakeWriteAfterMs = 1000;
+// Script code that has not returned this long after Start or Stop began to wait for it is interrupted.
+constexpr DWORD kScriptTimeLimitMs = 2000;
 
 const char kConnected[] = "TcpClientConnected";
 const char kDisconnected[] = "TcpClientDisconnected";
@@ -49,8 +48,8 @@ int ReadAvailable(IDataStream* stream, std::vector<char>& buffer) {
 
 CTcpClient::CTcpClient()
     : m_serialPortNumber(-1), m_dataPort(5555), m_controlPort(0), m_lineFollow(true), m_readTimeout(0),
-      m_readOnly(false), m_writeOnly(false), m_comToTcpThread(nullptr), m_tcpToComThread(nullptr),
-      m_comToTcpRunning(false), m_tcpToComRunning(false), m_writing(nullptr), m_stop(false),
+      m_readOnly(false), m_writeOnly(false), m_startControlPort(0), m_comToTcpThread(nullptr),
+      m_tcpToComThread(nullptr), m_comToTcpRunning(false), m_tcpToComRunning(false), m_stop(false),
       m_running(false) {
     if (IDataStreamFactory* factory = GetDataStreamFactory()) {
         m_dataStream = factory->CreateStreamOfKind(STREAM_KIND_TCP_CLIENT);
@@ -71,25 +70,24 @@ CTcpClient::~CTcpClient() {
 }
 
 bool CTcpClient::SetSettings(const char* settings) {
-    if (m_running) {
-        // The worker threads read these fields without a lock.
-        PluginLog(LOG_ERROR,
-                  FormatText("[%s] Settings cannot change while the device runs", m_displayName.c_str()));
-        return false;
-    }
+    // Accepted while running too: the threads read only the atomic fields, and the strings they use
+    // are copies that Start made.
     const std::string text = settings ? settings : "";
     const std::vector<std::string> fields = SplitSettings(text);
-    m_lineFollow = true;
-    if (fields.size() < kMinimumFields)
+    if (fields.size() < kMinimumFields) {
+        m_lineFollow = true;
         return false;
+    }
     m_host = fields[0];
     m_dataPort = ParseSettingsInt(fields[1]);
     m_serialPortNumber = ParseSettingsInt(fields[2]);
     m_scriptName.clear();
-    if (!m_serialSettings.FromString(fields[3].c_str()))
+    if (!m_serialSettings.FromString(fields[3].c_str())) {
+        m_lineFollow = true;
         return false;
-    if (fields.size() > 4)
-        m_lineFollow = ParseSettingsInt(fields[4]) == 1;
+    }
+    // One store: a running thread never sees the reset on its way to the new value.
+    m_lineFollow = fields.size() > 4 ? ParseSettingsInt(fields[4]) == 1 : true;
     if (fields.size() > 5)
         m_readTimeout = ParseSettingsInt(fields[5]);
     if (fields.size() > 6)
@@ -101,7 +99,7 @@ bool CTcpClient::SetSettings(const char* settings) {
     if (fields.size() > 9)
         m_controlPort = ParseSettingsInt(fields[9]);
     m_displayName = FormatText("TcpClient: TCP COM%d => %s:%d,%d", m_serialPortNumber, m_host.c_str(),
-                               m_dataPort, m_controlPort);
+                               m_dataPort, m_controlPort.load());
     m_settings = text;
     return true;
 }
@@ -123,7 +121,11 @@ bool CTcpClient::Start() {
     if (m_running)
         return false;
     m_serialSettings.PortName = FormatText("COM%d", m_serialPortNumber);
-    const char* name = m_displayName.c_str();
+    m_runningName = m_displayName;
+    m_runningHost = m_host;
+    m_runningScript = m_scriptName;
+    m_startControlPort = m_controlPort;
+    const char* name = m_runningName.c_str();
     if (m_readOnly && m_writeOnly) {
         PluginLog(LOG_ERROR,
                   FormatText(TranslateFormat("[%s] COM port read-only/write-only setting conflict"), name));
@@ -138,29 +140,29 @@ bool CTcpClient::Start() {
         PluginLog(LOG_ERROR, FormatText(TranslateFormat("[%s] COM port initialization failed"), name));
         return false;
     }
-    if (m_controlPort != 0) {
-        m_controlStream->SetStringProperty("Host", m_host.c_str());
-        m_controlStream->SetIntProperty("Port", m_controlPort);
+    if (m_startControlPort != 0) {
+        m_controlStream->SetStringProperty("Host", m_runningHost.c_str());
+        m_controlStream->SetIntProperty("Port", m_startControlPort);
         if (!m_controlStream->Open())
             PluginLog(LOG_ERROR,
                       FormatText(TranslateFormat("[%s] TCP control connection cannot be established"), name));
     }
-    m_dataStream->SetStringProperty("Host", m_host.c_str());
+    m_dataStream->SetStringProperty("Host", m_runningHost.c_str());
     m_dataStream->SetIntProperty("Port", m_dataPort);
     if (!m_dataStream->Open())
         PluginLog(LOG_ERROR,
                   FormatText(TranslateFormat("[%s] TCP data connection cannot be established"), name));
 
     if (!LoadScript()) {
-        PluginLog(LOG_ERROR,
-                  FormatText(TranslateFormat("[%s] Script %s cannot be loaded"), name, m_scriptName.c_str()));
+        PluginLog(LOG_ERROR, FormatText(TranslateFormat("[%s] Script %s cannot be loaded"), name,
+                                        m_runningScript.c_str()));
         // A failed Start leaves nothing open.
         CloseAll();
         m_serialPort.Close();
         return false;
     }
     if (m_dataStream->IsOpen())
-        OnConnected();
+        RaiseBoundedEvent(kConnected);
     if (m_lineFollow)
         SetLines(true);
 
@@ -190,14 +192,15 @@ bool CTcpClient::Start() {
 
 bool CTcpClient::Stop() {
     JoinThreads();
-    OnDisconnecting();
+    RaiseBoundedEvent(kDisconnecting);
     if (m_dataStream)
         m_dataStream->Close();
-    if (m_controlPort != 0 && m_controlStream)
+    // Also a control connection whose port was set to 0 while the device ran.
+    if (m_controlStream && (m_controlPort != 0 || m_controlStream->IsOpen()))
         m_controlStream->Close();
-    OnDisconnected();
-    if (m_serialPortNumber != -1)
-        m_serialPort.Close();
+    RaiseBoundedEvent(kDisconnected);
+    // Whatever the port number says now: settings may have changed while running.
+    m_serialPort.Close();
     m_running = false;
     return true;
 }
@@ -206,17 +209,17 @@ void CTcpClient::JoinThreads() {
     if (!m_comToTcpThread && !m_tcpToComThread)
         return;
     m_stop = true;
-    DWORD waitStart = GetTickCount();
-    while (m_comToTcpRunning || m_tcpToComRunning) {
-        if (GetTickCount() - waitStart >= kWakeWriteAfterMs) {
-            if (HANDLE stuck = m_writing.load())
-                CloseHandle(stuck);
-            waitStart = GetTickCount();
-        }
-        Sleep(kPollIntervalMs);
-    }
+    // The thread stays in an event function that never returns until that function is interrupted.
+    // The machine is not replaced while the threads run.
+    CLuaVirtualMachine* machine = m_machine.get();
+    if (machine)
+        machine->InterruptAfter(kScriptTimeLimitMs);
+    WaitWakingWrites([this] { return m_comToTcpRunning || m_tcpToComRunning; }, {&m_portWrite},
+                     kPollIntervalMs);
     JoinThread(m_comToTcpThread);
     JoinThread(m_tcpToComThread);
+    if (machine)
+        machine->CancelInterrupt();
     m_stop = false;
 }
 
@@ -240,17 +243,6 @@ void CTcpClient::WriteToData(const char* data, int length) {
         m_dataStream->Write(data, length);
 }
 
-void CTcpClient::WriteToPort(const char* data, int length) {
-    // The write lock also keeps a reopen of the port away during the write.
-    EnterCriticalSection(&m_serialPort.m_writeLock);
-    const HANDLE handle = m_serialPort.m_hPort;
-    m_writing = handle;
-    DWORD written = 0;
-    WriteFile(handle, data, static_cast<DWORD>(length), &written, nullptr);
-    m_writing = nullptr;
-    LeaveCriticalSection(&m_serialPort.m_writeLock);
-}
-
 unsigned __stdcall CTcpClient::ComToTcpThreadEntry(void* device) {
     CTcpClient* client = static_cast<CTcpClient*>(device);
     client->ComToTcpThread();
@@ -268,7 +260,7 @@ unsigned __stdcall CTcpClient::TcpToComThreadEntry(void* device) {
 void CTcpClient::ComToTcpThread() {
     CComPortReader reader(&m_serialPort, &m_stop);
     std::string lineText;
-    const char* name = m_displayName.c_str();
+    const char* name = m_runningName.c_str();
     while (!m_stop) {
         Sleep(0);
         if (m_controlPort != 0 && reader.BuildLineChangeText(lineText))
@@ -284,44 +276,60 @@ void CTcpClient::ComToTcpThread() {
 }
 
 bool CTcpClient::ReadTimedOut(DWORD lastData) const {
-    if (m_readTimeout <= 0)
+    const int timeout = m_readTimeout;
+    if (timeout <= 0)
         return false;
-    const unsigned long long limit = static_cast<unsigned long long>(m_readTimeout) * 1000u;
+    const unsigned long long limit = static_cast<unsigned long long>(timeout) * 1000u;
     return static_cast<unsigned long long>(GetTickCount() - lastData) >= limit;
 }
 
-void CTcpClient::RestartAfterTimeout() {
+void CTcpClient::RestartAfterTimeout(int controlPort) {
     OnDisconnecting();
     m_dataStream->Close();
     OnDisconnected();
     if (m_dataStream->Open())
         OnConnected();
-    if (m_controlPort != 0) {
+    if (controlPort != 0) {
         m_controlStream->Close();
         m_controlStream->Open();
     }
 }
 
+int CTcpClient::FollowControlPort(int& inUse) {
+    const int port = m_controlPort;
+    if (port == inUse)
+        return port;
+    m_controlStream->Close();
+    if (port != 0) {
+        m_controlStream->SetStringProperty("Host", m_runningHost.c_str());
+        m_controlStream->SetIntProperty("Port", port);
+    }
+    inUse = port;
+    return port;
+}
+
 void CTcpClient::TcpToComThread() {
     CComPortReader reader(&m_serialPort, &m_stop);
-    const char* name = m_displayName.c_str();
+    const char* name = m_runningName.c_str();
+    int controlInUse = m_startControlPort;
     if (!m_dataStream->IsOpen() && m_dataStream->Open())
         OnConnected();
-    if (m_controlPort != 0 && !m_controlStream->IsOpen())
+    if (FollowControlPort(controlInUse) != 0 && !m_controlStream->IsOpen())
         m_controlStream->Open();
     DWORD lastData = GetTickCount();
     std::vector<char> controlBuffer;
     std::vector<char> dataBuffer;
     while (!m_stop) {
         Sleep(kPollIntervalMs);
+        const int controlPort = FollowControlPort(controlInUse);
         if (ReadTimedOut(lastData)) {
-            RestartAfterTimeout();
+            RestartAfterTimeout(controlPort);
             lastData = GetTickCount();
         }
         // Each open below may take the stream's whole connect time: Stop is not kept waiting longer.
         if (m_stop)
             break;
-        if (m_controlPort != 0) {
+        if (controlPort != 0) {
             m_controlStream->Poll();
             if (!m_controlStream->IsOpen()) {
                 m_controlStream->Open();
@@ -347,7 +355,7 @@ void CTcpClient::TcpToComThread() {
             continue;
         lastData = GetTickCount();
         PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) start", name, n));
-        WriteToPort(dataBuffer.data(), n);
+        m_portWrite.Write(m_serialPort, dataBuffer.data(), static_cast<DWORD>(n));
         m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(dataBuffer.data()), n, 0,
                             "From socket");
         PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) end", name, n));
@@ -358,13 +366,13 @@ bool CTcpClient::LoadScript() {
     std::lock_guard<std::mutex> guard(m_scriptLock);
     m_script.reset();
     m_machine.reset();
-    if (m_scriptName.empty())
+    if (m_runningScript.empty())
         return true;
-    const char* name = m_displayName.c_str();
-    if (!IsPlainScriptName(m_scriptName)) {
+    if (!IsPlainScriptName(m_runningScript)) {
         // Only files of the scripts folder itself are run.
-        PluginLog(LOG_ERROR, FormatText(TranslateFormat("[%s] %s : %s"), name, m_scriptName.c_str(),
-                                        "a script name cannot contain \"/\" or \"\\\""));
+        PluginLog(LOG_ERROR,
+                  FormatText(TranslateFormat("[%s] %s : %s"), m_runningName.c_str(), m_runningScript.c_str(),
+                             "a script name cannot contain \"/\" or \"\\\""));
         return false;
     }
     m_machine = std::make_unique<CLuaVirtualMachine>();
@@ -375,14 +383,20 @@ bool CTcpClient::LoadScript() {
     {
         // A fresh state has no earlier "this": the table stays its value after the guard.
         CLuaThis self(*m_machine, m_script->GetTableRef());
-        ran = m_machine->RunScriptFile(ScriptPathFor(m_scriptName).c_str());
+        // Start waits for the top level: one that never returns is interrupted.
+        m_machine->InterruptAfter(kScriptTimeLimitMs);
+        ran = m_machine->RunScriptFile(ScriptPathFor(m_runningScript).c_str());
+        m_machine->CancelInterrupt();
     }
-    if (ran)
-        return true;
-    const char* error = m_machine->GetLastErrorText();
-    PluginLog(LOG_ERROR,
-              FormatText(TranslateFormat("[%s] %s : %s"), name, m_scriptName.c_str(), error ? error : ""));
-    return false;
+    if (!ran)
+        LogScriptError();
+    return ran;
+}
+
+void CTcpClient::LogScriptError() {
+    const char* error = m_machine ? m_machine->GetLastErrorText() : nullptr;
+    PluginLog(LOG_ERROR, FormatText(TranslateFormat("[%s] %s : %s"), m_runningName.c_str(),
+                                    m_runningScript.c_str(), error ? error : ""));
 }
 
 void CTcpClient::RaiseEvent(const char* event) {
@@ -391,8 +405,19 @@ void CTcpClient::RaiseEvent(const char* event) {
         return;
     m_script->PrepareCall(event);
     m_script->PushPointerArg(ScriptHandle());
-    // An error inside the function is kept as the machine's last error, nothing more.
-    m_script->Call();
+    // An error inside the function is kept as the machine's last error, nothing more; a function
+    // that had to be interrupted is logged as a script error.
+    if (!m_script->Call() && m_machine->WasInterrupted())
+        LogScriptError();
+}
+
+void CTcpClient::RaiseBoundedEvent(const char* event) {
+    // On the host's thread, with the worker threads gone: the machine is this thread's alone.
+    if (m_machine)
+        m_machine->InterruptAfter(kScriptTimeLimitMs);
+    RaiseEvent(event);
+    if (m_machine)
+        m_machine->CancelInterrupt();
 }
 
 std::string CTcpClient::LastScriptError() {

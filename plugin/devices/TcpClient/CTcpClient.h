@@ -2,6 +2,7 @@
 
 #include "plugin/CSpyingSupportedImpl.h"
 #include "plugin/IDataStream.h"
+#include "plugin/CStoppablePortWrite.h"
 #include "plugin/IPelkDevice.h"
 #include "utilities/CCommPort.h"
 #include "utilities/CommPortSettings.h"
@@ -53,12 +54,14 @@ public:
     std::string m_settings;
     int m_serialPortNumber;
     int m_dataPort;
-    int m_controlPort;
+    // The control port, the line flag and the read time-out may change while the device runs: the
+    // threads take them on their next pass. The other fields wait for the next Start.
+    std::atomic<int> m_controlPort;
     std::string m_host;
     std::string m_displayName;
     CommPortSettings m_serialSettings;
-    bool m_lineFollow;
-    int m_readTimeout;
+    std::atomic<bool> m_lineFollow;
+    std::atomic<int> m_readTimeout;
     bool m_readOnly;
     bool m_writeOnly;
 
@@ -68,12 +71,18 @@ private:
     void ComToTcpThread();
     void TcpToComThread();
     // Closes the data connection and opens it again, with the events around it.
-    void RestartAfterTimeout();
+    void RestartAfterTimeout(int controlPort);
+    // Points the control stream at the control port the settings name now (0: closes it); answers it.
+    int FollowControlPort(int& inUse);
     void RaiseEvent(const char* name);
+    // An event raised on the host's thread: the script has a bounded time to return.
+    void RaiseBoundedEvent(const char* name);
+    // "[name] script : error" for a script that failed to load or was interrupted.
+    void LogScriptError();
     // Raises or drops RTS, then DTR, away from a reopen of the port.
     void SetLines(bool on);
-    // Writes network bytes to the port, where Stop can find the handle of a write that does not end.
-    void WriteToPort(const char* data, int length);
+    // Asks the threads to end and joins them, waking a port write or interrupting script code that
+    // keeps one from ending.
     void JoinThreads();
     void CloseAll();
     bool ReadTimedOut(DWORD lastData) const;
@@ -85,12 +94,18 @@ private:
     CRefPtr<IDataStream> m_dataStream;
     CRefPtr<IDataStream> m_controlStream;
     CCommPort m_serialPort;
+    // What the threads and their log lines use, fixed by Start: settings may change meanwhile.
+    std::string m_runningName;
+    std::string m_runningHost;
+    std::string m_runningScript;
+    int m_startControlPort;
+    // The network-to-serial thread's writes to the port.
+    CStoppablePortWrite m_portWrite;
     HANDLE m_comToTcpThread;
     HANDLE m_tcpToComThread;
     // The threads' end markers, cleared as the last thing each does.
     std::atomic<bool> m_comToTcpRunning;
     std::atomic<bool> m_tcpToComRunning;
-    std::atomic<HANDLE> m_writing;
     std::atomic<bool> m_stop;
     bool m_running;
 };

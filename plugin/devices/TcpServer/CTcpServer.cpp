@@ -3,6 +3,7 @@
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/SettingsWhileRunning.h"
 #include "plugin/devices/TcpServer/CPageInformationTcpServer.h"
 #include "plugin/devices/TcpServer/tClientInfo.h"
 
@@ -44,6 +45,9 @@ bool CTcpServer::ShowInformationPages(bool show) {
 }
 
 bool CTcpServer::SetSettings(const char* settings) {
+    // The threads read the fields without a lock.
+    if (RefuseSettingsWhileRunning(m_running.load(), m_displayName))
+        return false;
     const std::string text = settings ? settings : "";
     const std::vector<std::string> fields = SplitSettings(text);
     m_lineFollow = true;
@@ -145,11 +149,12 @@ bool CTcpServer::Stop() {
         m_serialThread = nullptr;
         m_stop = false;
     }
+    if (m_serialPortNumber != -1) {
+        m_serialPort.Close();
+        CloseAll();
+    }
+    // Only now are the socket threads, which read the settings, gone.
     m_running = false;
-    if (m_serialPortNumber == -1)
-        return true;
-    m_serialPort.Close();
-    CloseAll();
     return true;
 }
 
@@ -161,7 +166,6 @@ unsigned __stdcall CTcpServer::ComThreadEntry(void* device) {
 void CTcpServer::ComThread() {
     CComPortReader reader(&m_serialPort, &m_stop);
     std::string lineText;
-    const char* name = m_displayName.c_str();
     while (!m_stop.load()) {
         Sleep(0);
         if (m_controlListener.m_active.load())
@@ -169,10 +173,10 @@ void CTcpServer::ComThread() {
         if (!reader.ReadComPort() || reader.m_count == 0)
             continue;
         const int n = static_cast<int>(reader.m_count);
-        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) start", name, n));
+        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) start", m_displayName.c_str(), n));
         SendToAll(reader.m_buffer.data(), n);
         m_spies.NotifySpies(this, reader.m_buffer.data(), n, 1, "From COM port");
-        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) end", name, n));
+        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) end", m_displayName.c_str(), n));
         CountSent(reader.m_count);
     }
     m_stop = false;
@@ -261,12 +265,13 @@ bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const c
         case SocketEvent::DataReceived: {
             if (m_readOnly)
                 break;
-            const char* name = m_displayName.c_str();
             const int length = static_cast<int>(value);
-            PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) start", name, length));
+            PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) start", m_displayName.c_str(),
+                                    length));
             m_serialPort.Write(data, static_cast<DWORD>(length));
             m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(data), length, 0, "From socket");
-            PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) end", name, length));
+            PluginLog(
+                3, FormatText("[%s] Sending from TCP to COM (%d bytes) end", m_displayName.c_str(), length));
             CountReceived(*this, index, length);
             break;
         }

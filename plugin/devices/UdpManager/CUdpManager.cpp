@@ -3,10 +3,18 @@
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/SettingsWhileRunning.h"
 #include "plugin/devices/UdpManager/UdpSettingsText.h"
 #include "plugin/devices/UdpManager/UdpSocket.h"
 
 #include <cstring>
+
+namespace {
+
+// Stop checks whether the threads have ended this often.
+constexpr DWORD kStopPollMs = 10;
+
+} // namespace
 
 CUdpManager::tClient::tClient(const std::string& host, int port)
     : Host(host), Port(port), m_socket(INVALID_SOCKET), m_address{} {}
@@ -34,6 +42,8 @@ CUdpManager::~CUdpManager() {
 }
 
 bool CUdpManager::SetSettings(const char* settings) {
+    if (RefuseSettingsWhileRunning(m_running, m_displayName))
+        return false;
     const std::string text = settings ? settings : "";
     m_remoteHosts.clear();
     const bool read = ReadUdpSettings(text, m_localPort, m_serialPortNumber, m_serialSettings,
@@ -123,9 +133,12 @@ void CUdpManager::AbandonStart() {
 bool CUdpManager::Stop() {
     if (m_comPortThread.IsStarted() || m_serverThread.IsStarted()) {
         m_stop = true;
-        m_comPortThread.Join();
-        // Ends a receive that is waiting for a datagram.
+        // Wakes first what the threads may wait on for ever: a receive that waits for a datagram, then
+        // a write to a port whose far end does not read.
         CloseUdpSocket(m_listenSocket);
+        WaitWakingWrites([this] { return m_comPortThread.IsRunning() || m_serverThread.IsRunning(); },
+                         {&m_portWrite}, kStopPollMs);
+        m_comPortThread.Join();
         m_serverThread.Join();
         m_stop = false;
     }
@@ -174,7 +187,7 @@ void CUdpManager::ServerThread() {
         if (n <= 0)
             continue;
         PluginLog(3, "ServerThread: Sending data to COM port");
-        m_serialPort.Write(buffer.data(), static_cast<DWORD>(n));
+        m_portWrite.Write(m_serialPort, buffer.data(), static_cast<DWORD>(n));
         m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(buffer.data()), n, 1, "From UDP");
     }
     PluginLog(3, "ServerThread: exiting");

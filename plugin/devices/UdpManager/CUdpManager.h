@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/CSpyingSupportedImpl.h"
+#include "plugin/CStoppablePortWrite.h"
 #include "plugin/IPelkDevice.h"
 #include "plugin/devices/UdpManager/CUdpWorkerThread.h"
 #include "utilities/CCommPort.h"
@@ -76,5 +77,7 @@ private:
 
     // The hosts the running serial-port thread sends to, fixed from Start to Stop.
     std::vector<ClientPtr> m_sendingTo;
+    // The receiving thread's writes to the port, which Stop can wake when one does not end.
+    CStoppablePortWrite m_portWrite;
     bool m_running;
 };

@@ -13,6 +13,8 @@ public:
     ~CUdpWorkerThread() { Join(); }
 
     bool IsStarted() const { return m_thread != nullptr; }
+    // Started and not yet ended.
+    bool IsRunning() const { return m_thread && WaitForSingleObject(m_thread, 0) == WAIT_TIMEOUT; }
     // False when no thread was made.
     bool Start(ThreadFunction function, void* argument);
     // Waits for the thread's end and releases its handle; harmless when none runs.

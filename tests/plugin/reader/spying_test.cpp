@@ -68,3 +68,14 @@ TEST(Spying, TheSpyRefusesSpies) {
     EXPECT_FALSE(refusing.RemoveSpy(&spy));
     EXPECT_TRUE(log.empty());
 }
+
+TEST(Spying, ANullSpyIsRefusedAndNeverCalled) {
+    CSpyingSupportedImpl spying;
+    std::vector<std::string> log;
+    RecordingSpy spy(&log, "s");
+    EXPECT_FALSE(spying.AddSpy(nullptr));
+    EXPECT_TRUE(spying.AddSpy(&spy));
+    EXPECT_FALSE(spying.AddSpy(nullptr));
+    spying.NotifySpies(nullptr, kData, 2, 0, "l");
+    EXPECT_EQ(log, (std::vector<std::string>{"s:ab:0:0:l:null"}));
+}

@@ -5,6 +5,7 @@
 #include <fw/clock.h>
 
 #include <filesystem>
+#include <future>
 
 namespace {
 
@@ -91,6 +92,8 @@ function this.TcpClientDisconnected(t, d) lost = lost + 1 end
     EXPECT_EQ(ReadFromSocket(second, 100), "-");
 }
 
+const char kInterrupted[] = "interrupted: the script did not return in time";
+
 const char kSeparatorRefused[] = "a script name cannot contain \"/\" or \"\\\"";
 
 struct LoadFailure {
@@ -133,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFailure{"Missing", "Echo", nullptr, "cannot open Scripts\\Echo.lua: No such file or directory"},
         LoadFailure{"Syntax", "Bad", "x = = 1\n", "Scripts\\Bad.lua:1: unexpected symbol near '='"},
         LoadFailure{"TopLevelError", "Raises", "local a = 1\nerror('boom')\n", "Scripts\\Raises.lua:2: boom"},
+        LoadFailure{"TopLevelNeverReturns", "Loop", "local a = 1\nwhile true do a = a + 1 end\n",
+                    "Scripts\\Loop.lua:2: " + std::string(kInterrupted)},
         LoadFailure{"ParentFolder", "../outside", nullptr, kSeparatorRefused},
         LoadFailure{"ParentFolderBackslash", "..\\outside", nullptr, kSeparatorRefused},
         LoadFailure{"AbsolutePath", "/tmp/outside", nullptr, kSeparatorRefused},
@@ -170,6 +175,65 @@ function this.TcpClientConnected(t, d) error("boom") end
     EXPECT_EQ(PeerRead(2), "on");
     for (const fwtest::LogLine& line : host.Lines())
         EXPECT_NE(line.level, 1) << line.text;
+}
+
+TEST_F(TcpClientScriptTest, EventsOfStartAndStopThatNeverReturnAreInterruptedAndLogged) {
+    UseScript("Stuck", R"(
+function this.TcpClientConnected(t, d)
+    t:SendString(d, "in")
+    while true do end
+end
+function this.TcpClientDisconnecting(t, d)
+    while true do end
+end
+)");
+    ASSERT_TRUE(Configure());
+    auto started = std::async(std::launch::async, [&] { return device->Start(); });
+    ASSERT_EQ(started.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(started.get());
+    EXPECT_TRUE(host.HasLine(1, Prefix() + "Stuck : Scripts\\Stuck.lua:4: " + kInterrupted));
+    SOCKET s = data.Accept();
+    ASSERT_NE(s, INVALID_SOCKET);
+    EXPECT_EQ(ReadFromSocket(s, 2), "in");
+    // The device runs on: data crosses.
+    ASSERT_TRUE(PeerWrite("up"));
+    EXPECT_EQ(ReadFromSocket(s, 2), "up");
+    auto stopped = std::async(std::launch::async, [&] { return device->Stop(); });
+    ASSERT_EQ(stopped.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(stopped.get());
+    EXPECT_TRUE(host.HasLine(1, Prefix() + "Stuck : Scripts\\Stuck.lua:7: " + kInterrupted));
+    EXPECT_TRUE(SeesClose(s));
+}
+
+TEST_F(TcpClientScriptTest, StopInterruptsAnEventThatTheConnectionThreadIsStuckIn) {
+    UseScript("Idle", R"(
+local calls = 0
+function this.TcpClientDisconnecting(t, d)
+    calls = calls + 1
+    if calls == 1 then
+        t:SendString(d, "stuck")
+        while true do end
+    end
+end
+)");
+    // One second without data makes the connection thread raise the event.
+    settings.readTimeout = 1;
+    ASSERT_TRUE(Configure());
+    ASSERT_TRUE(device->Start());
+    SOCKET s = data.Accept();
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_EQ(ReadFromSocket(s, 5), "stuck");
+    auto stopped = std::async(std::launch::async, [&] { return device->Stop(); });
+    ASSERT_EQ(stopped.wait_for(30s), std::future_status::ready);
+    EXPECT_TRUE(stopped.get());
+    int interrupts = 0;
+    for (const fwtest::LogLine& line : host.Lines())
+        interrupts +=
+            line.level == 1 && line.text == Prefix() + "Idle : Scripts\\Idle.lua:7: " + kInterrupted;
+    EXPECT_EQ(interrupts, 1);
+    // The state is fine afterwards: the next Start runs the script again.
+    ASSERT_TRUE(device->Start());
+    EXPECT_EQ(Client().LastScriptError(), "");
 }
 
 TEST_F(TcpClientScriptTest, NoScriptNameRunsWithoutAState) {

@@ -119,18 +119,72 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedStart{"PortThatDoesNotExist", 99, 0, 0, "COM port initialization failed"}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return info.param.name; });
 
-TEST_F(TcpClientTest, StartWhileRunningChangesNothingAndSettingsWait) {
+TEST_F(TcpClientTest, StartWhileRunningChangesNothingAndSettingsWaitForTheNextStart) {
     ASSERT_TRUE(Configure());
     ASSERT_TRUE(device->Start());
-    ASSERT_NE(data.Accept(), INVALID_SOCKET);
+    SOCKET s = data.Accept();
+    ASSERT_NE(s, INVALID_SOCKET);
     EXPECT_FALSE(device->Start());
     EXPECT_FALSE(data.HasPending());
-    const std::string before = device->GetSettings();
-    EXPECT_FALSE(device->SetSettings("other;1;2;v001,9600,8,0,0,0,0,0,0,0,0,0"));
-    EXPECT_EQ(device->GetSettings(), before);
-    EXPECT_EQ(Client().m_host, "127.0.0.1");
+    // Taken while running, without a line; the host, the data port and the record wait for the next
+    // Start. A refused text changes nothing and says nothing either.
+    Listener other;
+    Settings next = settings;
+    next.host = "localhost";
+    next.dataPort = other.Port();
+    host.ClearLines();
+    EXPECT_TRUE(device->SetSettings(next.Text().c_str()));
+    EXPECT_EQ(device->GetSettings(), next.Text());
+    EXPECT_FALSE(device->SetSettings("other;1;2"));
+    EXPECT_EQ(device->GetSettings(), next.Text());
+    EXPECT_TRUE(host.Lines().empty());
+    ASSERT_TRUE(PeerWrite("same"));
+    EXPECT_EQ(ReadFromSocket(s, 4), "same");
+    EXPECT_FALSE(other.HasPending());
     EXPECT_TRUE(device->Stop());
-    EXPECT_TRUE(device->SetSettings(before.c_str()));
+    EXPECT_TRUE(device->Start());
+    EXPECT_NE(other.Accept(), INVALID_SOCKET);
+}
+
+TEST_F(TcpClientTest, ReadTimeOutAndControlPortGivenWhileRunningReachTheThreads) {
+    ASSERT_TRUE(Configure());
+    ASSERT_TRUE(device->Start());
+    SOCKET first = data.Accept();
+    ASSERT_NE(first, INVALID_SOCKET);
+    // A control port now: the connection thread opens the control connection.
+    Listener control;
+    settings.controlPort = control.Port();
+    ASSERT_TRUE(Configure());
+    SOCKET lines = control.Accept();
+    ASSERT_NE(lines, INVALID_SOCKET);
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return device->GetStatus() == 0; }));
+    // A read time-out now: an idle data connection is restarted.
+    settings.readTimeout = 1;
+    ASSERT_TRUE(Configure());
+    EXPECT_TRUE(SeesClose(first));
+    EXPECT_NE(data.Accept(), INVALID_SOCKET);
+    // No control port again: the control connection is closed.
+    settings.controlPort = 0;
+    ASSERT_TRUE(Configure());
+    EXPECT_TRUE(SeesClose(lines));
+}
+
+TEST_F(TcpClientTest, LineFlagGivenWhileRunningReachesTheConnectionThread) {
+    // RTS and DTR are raised when the port opens; with the line flag off, a lost connection leaves them.
+    settings.record = "v001,115200,8,0,0,1,1,10,0,0,0,0";
+    ASSERT_TRUE(Configure());
+    ASSERT_TRUE(device->Start());
+    SOCKET s = data.Accept();
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(PeerSees(MS_CTS_ON | MS_DSR_ON));
+    data.Shut();
+    data.Forget(s);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return device->GetStatus() == 2; }));
+    EXPECT_TRUE(PeerSees(MS_CTS_ON | MS_DSR_ON));
+    // With the flag on, the next pass that cannot reconnect drops them.
+    settings.lineFollow = 1;
+    ASSERT_TRUE(Configure());
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return PeerSees(0); }));
 }
 
 } // namespace

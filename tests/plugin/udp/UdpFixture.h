@@ -166,6 +166,12 @@ protected:
         }
         return data;
     }
+    // Bytes waiting at the test's end of the cable.
+    DWORD PeerQueued() {
+        COMSTAT status{};
+        DWORD errors = 0;
+        return ClearCommError(peer.m_hPort, &errors, &status) ? status.cbInQue : 0;
+    }
     bool WritePeer(const std::string& data) {
         return peer.Write(data.data(), static_cast<DWORD>(data.size()));
     }

@@ -2,6 +2,8 @@
 #include "plugin/devices/UdpManager/CUdpManager.h"
 #include "plugin/udp/UdpFixture.h"
 
+#include <future>
+
 namespace {
 
 using namespace udptest;
@@ -144,6 +146,26 @@ TEST_F(UdpManagerData, DestroyedWhileRunningStopsFirst) {
     sockets.push_back(s);
     sockaddr_in address = LoopbackAddress(localPort);
     EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+}
+
+TEST_F(UdpManagerData, StopEndsAPortWriteThatTheFarEndNeverTakes) {
+    SOCKET sender = NewPeer();
+    ASSERT_TRUE(device->SetSettings(Text(localPort, "").c_str()));
+    ASSERT_TRUE(device->Start());
+    // The far end holds 4 MiB and reads nothing, and write time-outs of 0 never end a write: once
+    // the far end is full, the receiving thread is inside a write that cannot finish by itself.
+    const std::string datagram = Pattern(60000, 2);
+    ASSERT_TRUE(fwtest::WaitUntil(
+        [&] {
+            SendDatagram(sender, localPort, datagram);
+            return PeerQueued() == (4u << 20);
+        },
+        std::chrono::seconds(30)));
+    auto stopped = std::async(std::launch::async, [&] { return device->Stop(); });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(stopped.get());
+    EXPECT_TRUE(host.HasLine(3, "ServerThread: exiting"));
+    EXPECT_TRUE(DevicePortIsFree());
 }
 
 } // namespace
