@@ -1,4 +1,5 @@
 #include "plugin/devices/SimpleUdpManager/CSimpleUdpManager.h"
+#include "plugin/WorkerGuard.h"
 
 #include "plugin/PluginHost.h"
 #include "plugin/devices/UdpManager/UdpSettingsText.h"
@@ -85,7 +86,9 @@ bool CSimpleUdpManager::Stop() {
 }
 
 unsigned __stdcall CSimpleUdpManager::ServerThreadEntry(void* device) {
-    static_cast<CSimpleUdpManager*>(device)->ServerThread();
+    CSimpleUdpManager* self = static_cast<CSimpleUdpManager*>(device);
+    RunWorker(
+        self->m_displayName, [self] { self->ServerThread(); }, [self] { return self->m_stop.load(); });
     return 0;
 }
 

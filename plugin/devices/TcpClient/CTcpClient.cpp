@@ -1,4 +1,5 @@
 #include "plugin/devices/TcpClient/CTcpClient.h"
+#include "plugin/WorkerGuard.h"
 
 #include "lua_host/CLuaThis.h"
 #include "lua_host/CLuaVirtualMachine.h"
@@ -253,14 +254,18 @@ void CTcpClient::WriteToPort(const char* data, int length) {
 
 unsigned __stdcall CTcpClient::ComToTcpThreadEntry(void* device) {
     CTcpClient* client = static_cast<CTcpClient*>(device);
-    client->ComToTcpThread();
+    RunWorker(
+        client->m_displayName, [client] { client->ComToTcpThread(); },
+        [client] { return client->m_stop.load(); });
     client->m_comToTcpRunning = false;
     return 0;
 }
 
 unsigned __stdcall CTcpClient::TcpToComThreadEntry(void* device) {
     CTcpClient* client = static_cast<CTcpClient*>(device);
-    client->TcpToComThread();
+    RunWorker(
+        client->m_displayName, [client] { client->TcpToComThread(); },
+        [client] { return client->m_stop.load(); });
     client->m_tcpToComRunning = false;
     return 0;
 }

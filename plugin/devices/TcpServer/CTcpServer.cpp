@@ -1,4 +1,5 @@
 #include "plugin/devices/TcpServer/CTcpServer.h"
+#include "plugin/WorkerGuard.h"
 
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
@@ -154,7 +155,9 @@ bool CTcpServer::Stop() {
 }
 
 unsigned __stdcall CTcpServer::ComThreadEntry(void* device) {
-    static_cast<CTcpServer*>(device)->ComThread();
+    CTcpServer* self = static_cast<CTcpServer*>(device);
+    RunWorker(
+        self->m_displayName, [self] { self->ComThread(); }, [self] { return self->m_stop.load(); });
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "plugin/devices/UdpManager/CUdpManager.h"
+#include "plugin/WorkerGuard.h"
 
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
@@ -138,12 +139,16 @@ bool CUdpManager::Stop() {
 }
 
 unsigned __stdcall CUdpManager::ComPortThreadEntry(void* device) {
-    static_cast<CUdpManager*>(device)->ComPortThread();
+    CUdpManager* self = static_cast<CUdpManager*>(device);
+    RunWorker(
+        self->m_displayName, [self] { self->ComPortThread(); }, [self] { return self->m_stop.load(); });
     return 0;
 }
 
 unsigned __stdcall CUdpManager::ServerThreadEntry(void* device) {
-    static_cast<CUdpManager*>(device)->ServerThread();
+    CUdpManager* self = static_cast<CUdpManager*>(device);
+    RunWorker(
+        self->m_displayName, [self] { self->ServerThread(); }, [self] { return self->m_stop.load(); });
     return 0;
 }
 
