@@ -2,12 +2,11 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <string>
 
-// Logs an exception that reached a worker thread or a callback, as the error of the named device.
-// Never throws itself.
-void LogWorkerException(const std::string& displayName, const char* what) noexcept;
+// Inside a catch block: logs the exception being handled as an error of the named device. Never
+// throws itself.
+void LogCurrentException(const std::string& displayName) noexcept;
 
 // Runs work; what it throws (bad_alloc, regex_error, anything) is logged and swallowed, so it never
 // ends the process. True when work returned normally.
@@ -15,10 +14,8 @@ template <class Work> bool RunGuarded(const std::string& displayName, Work&& wor
     try {
         work();
         return true;
-    } catch (const std::exception& e) {
-        LogWorkerException(displayName, e.what());
     } catch (...) {
-        LogWorkerException(displayName, "unknown exception");
+        LogCurrentException(displayName);
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/WorkerGuard.h"
 #include "plugin/devices/Bridge/CPageInformationBridge.h"
 
 #include <algorithm>
@@ -140,14 +141,14 @@ void CBridge::CloseStreams() {
 void CBridge::OnMessage(int message, IDataStream* source, int, int) {
     if (!source)
         return;
-    try {
+    // What throws (a pattern that does not compile, a failed allocation) is logged; the chunk being
+    // handled is lost and the next message is handled as usual.
+    RunGuarded(m_displayName, [&] {
         if (message == STREAM_MESSAGE_4)
             source->HandleMessage4();
         else if (message == STREAM_MESSAGE_DATA_AVAILABLE)
             ForwardChunk(source, source == m_stream1.Get());
-    } catch (...) {
-        // The chunk being handled is lost; the next message is handled as usual.
-    }
+    });
 }
 
 void CBridge::ForwardChunk(IDataStream* source, bool fromStream1) {

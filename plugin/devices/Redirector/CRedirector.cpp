@@ -1,9 +1,9 @@
 #include "plugin/devices/Redirector/CRedirector.h"
-#include "plugin/WorkerGuard.h"
 
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/WorkerGuard.h"
 
 #include <process.h>
 

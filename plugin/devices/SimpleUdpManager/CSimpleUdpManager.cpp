@@ -1,7 +1,7 @@
 #include "plugin/devices/SimpleUdpManager/CSimpleUdpManager.h"
-#include "plugin/WorkerGuard.h"
 
 #include "plugin/PluginHost.h"
+#include "plugin/WorkerGuard.h"
 #include "plugin/devices/UdpManager/UdpSettingsText.h"
 #include "plugin/devices/UdpManager/UdpSocket.h"
 

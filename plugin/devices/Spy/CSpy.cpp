@@ -103,7 +103,8 @@ bool CSpy::Stop() {
 void CSpy::OnMessage(int message, IDataStream* source, int, int) {
     if (!source)
         return;
-    try {
+    // What throws is logged and the message is dropped.
+    RunGuarded(m_displayName, [&] {
         if (message == STREAM_MESSAGE_DATA_AVAILABLE) {
             // What arrives on the destination stream is read and thrown away.
             const int available = source->GetAvailable();
@@ -114,9 +115,7 @@ void CSpy::OnMessage(int message, IDataStream* source, int, int) {
         } else if (message == STREAM_MESSAGE_4) {
             source->HandleMessage4();
         }
-    } catch (...) {
-        // The message is dropped.
-    }
+    });
 }
 
 void CSpy::OnSpyData(IPelkDevice*, const unsigned char* data, int length, int, int, const char*) {

@@ -1,11 +1,11 @@
 #include "plugin/devices/TcpClient/CTcpClient.h"
-#include "plugin/WorkerGuard.h"
 
 #include "lua_host/CLuaThis.h"
 #include "lua_host/CLuaVirtualMachine.h"
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/WorkerGuard.h"
 #include "plugin/devices/TcpClient/CTcpClientScript.h"
 
 #include <process.h>

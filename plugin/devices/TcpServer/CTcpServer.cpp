@@ -1,9 +1,9 @@
 #include "plugin/devices/TcpServer/CTcpServer.h"
-#include "plugin/WorkerGuard.h"
 
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/WorkerGuard.h"
 #include "plugin/devices/TcpServer/CPageInformationTcpServer.h"
 #include "plugin/devices/TcpServer/tClientInfo.h"
 
@@ -277,7 +277,8 @@ bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const c
             break;
         }
     } catch (...) {
-        // What was being handled is dropped; the threads go on.
+        // What was being handled is dropped and logged; the threads go on.
+        LogCurrentException(m_displayName);
     }
     return true;
 }

@@ -1,9 +1,9 @@
 #include "plugin/devices/UdpManager/CUdpManager.h"
-#include "plugin/WorkerGuard.h"
 
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/WorkerGuard.h"
 #include "plugin/devices/UdpManager/UdpSettingsText.h"
 #include "plugin/devices/UdpManager/UdpSocket.h"
 
