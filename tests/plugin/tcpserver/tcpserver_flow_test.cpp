@@ -5,6 +5,7 @@
 #include "plugin/tcpserver/TcpServerFixture.h"
 #include "support/DataVolume.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -35,6 +36,22 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// Reads `size` bytes as ReadFromSocket does; `longestPause` is the longest time nothing came, in s.
+std::string ReadTimed(SOCKET s, size_t size, double* longestPause) {
+    std::string data;
+    char buffer[65536];
+    auto last = Clock::now();
+    while (data.size() < size) {
+        const int n = recv(s, buffer, sizeof(buffer), 0);
+        if (n <= 0)
+            break;
+        *longestPause = std::max(*longestPause, SecondsSince(last));
+        last = Clock::now();
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    return data;
+}
+
 TEST_F(TcpServerTest, StalledClientIsDisconnectedAndTheReadersGetEveryPortByte) {
     PtyPeer pty(comName);
     ASSERT_TRUE(pty.ok());
@@ -51,9 +68,10 @@ TEST_F(TcpServerTest, StalledClientIsDisconnectedAndTheReadersGetEveryPortByte) 
     const std::string portData = Pattern(fwtest::ScaledVolume(16 << 20), 5);
     const auto start = Clock::now();
     std::vector<std::string> received(kReaders);
+    std::vector<double> pauses(kReaders, 0.0);
     std::vector<std::thread> reading;
     for (size_t i = 0; i < readers.size(); ++i)
-        reading.emplace_back([&, i] { received[i] = ReadFromSocket(readers[i], portData.size()); });
+        reading.emplace_back([&, i] { received[i] = ReadTimed(readers[i], portData.size(), &pauses[i]); });
     double stalledGoneAfter = -1;
     std::thread watching([&] {
         if (fwtest::WaitUntil([&] { return device->GetActiveLinkCount() == kReaders; }, 60s))
@@ -64,7 +82,8 @@ TEST_F(TcpServerTest, StalledClientIsDisconnectedAndTheReadersGetEveryPortByte) 
         r.join();
     const double allReadAfter = SecondsSince(start);
     watching.join();
-    std::cout << "readers done after " << allReadAfter << " s, stalled client disconnected after "
+    std::cout << "readers done after " << allReadAfter << " s, longest pause they saw "
+              << *std::max_element(pauses.begin(), pauses.end()) << " s, stalled client disconnected after "
               << stalledGoneAfter << " s" << std::endl;
 
     for (size_t i = 0; i < received.size(); ++i)
@@ -97,11 +116,12 @@ TEST_F(TcpServerTest, SpyWhoseCollectorStallsHoldsTheDeviceUpOnlyOnce) {
     const std::string portData = Pattern(fwtest::ScaledVolume(4 << 20), 6);
     const auto start = Clock::now();
     std::string received;
-    std::thread reading([&] { received = ReadFromSocket(reader, portData.size()); });
+    double pause = 0;
+    std::thread reading([&] { received = ReadTimed(reader, portData.size(), &pause); });
     ASSERT_TRUE(pty.Write(portData));
     reading.join();
-    std::cout << "client got " << received.size() << " bytes after " << SecondsSince(start) << " s"
-              << std::endl;
+    std::cout << "client got " << received.size() << " bytes after " << SecondsSince(start)
+              << " s, longest pause it saw " << pause << " s" << std::endl;
     EXPECT_TRUE(received == portData) << received.size();
     std::string collected;
     EXPECT_TRUE(ReadUntilClosed(collector, &collected)) << "the collector was let go";
