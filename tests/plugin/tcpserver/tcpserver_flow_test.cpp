@@ -65,7 +65,8 @@ TEST_F(TcpServerTest, StalledClientIsDisconnectedAndTheReadersGetEveryPortByte) 
     ASSERT_NE(stalled, INVALID_SOCKET);
     ASSERT_TRUE(fwtest::WaitUntil([&] { return device->GetActiveLinkCount() == kReaders + 1; }));
 
-    const std::string portData = Pattern(fwtest::ScaledVolume(16 << 20), 5);
+    // Never less than the socket buffers between the device and a stalled client may hold.
+    const std::string portData = Pattern(std::max<size_t>(fwtest::ScaledVolume(16 << 20), 8 << 20), 5);
     const auto start = Clock::now();
     std::vector<std::string> received(kReaders);
     std::vector<double> pauses(kReaders, 0.0);
@@ -112,8 +113,9 @@ TEST_F(TcpServerTest, SpyWhoseCollectorStallsHoldsTheDeviceUpOnlyOnce) {
     SOCKET collector = ConnectStalled(collectorPort);
     ASSERT_NE(collector, INVALID_SOCKET);
 
-    // Port data comes in chunks of a few kilobytes, each of which the device reports to the Spy.
-    const std::string portData = Pattern(fwtest::ScaledVolume(4 << 20), 6);
+    // Port data comes in chunks of a few kilobytes, each of which the device reports to the Spy; far
+    // more than the socket buffers between the Spy and its collector hold, in every build.
+    const std::string portData = Pattern(8 << 20, 6);
     const auto start = Clock::now();
     std::string received;
     double pause = 0;
