@@ -373,9 +373,10 @@ void CSocketManager::SendPending(const char* bytes, int length) {
         const uint64_t untilDeadline = firstDeadline > now ? firstDeadline - now : 0;
         const int wait = static_cast<int>(std::min<uint64_t>(untilDeadline, kSendSliceMs));
         // A client closed during the wait (it left) ends only its own share: the next pass passes it by.
+        // Nor does a failed wait cut the others short: the next pass tries them after the slice.
         if (WSAPoll(m_waiting.data(), static_cast<ULONG>(m_waiting.size()), wait) == SOCKET_ERROR &&
             WSAGetLastError() != WSAEINTR)
-            return;
+            Sleep(static_cast<DWORD>(wait));
     }
 }
 

@@ -152,6 +152,39 @@ TEST(Streams, ListenAcceptsOnePeerAtATime) {
     EXPECT_FALSE(stream->IsOpen());
 }
 
+TEST(Streams, ListenLetsGoOfAPeerThatTakesNothingAndAcceptsTheNext) {
+    const int port = fwtest::FreeLoopbackPort();
+    CRefPtr<IDataStream> stream =
+        GetDataStreamFactory()->CreateStream(("tcp-listen:127.0.0.1:" + std::to_string(port)).c_str());
+    ASSERT_TRUE(stream->Open());
+    const int stalled = fwtest::ConnectLoopback(port);
+    ASSERT_GE(stalled, 0);
+    ::send(stalled, "hi", 2, 0);
+    EXPECT_EQ(ReadAll(stream.Get(), 2), "hi");
+    // Far more than the socket buffers hold: the write gives up on the peer after the send time-out.
+    std::string data(32 << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 13 + i / 509) & 0xff);
+    EXPECT_EQ(stream->Write(data.data(), static_cast<int>(data.size())), 0);
+    // What it was given has no gap, and then its connection ends.
+    std::string got;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::recv(stalled, buffer, sizeof(buffer), 0)) > 0)
+        got.append(buffer, static_cast<size_t>(n));
+    EXPECT_LT(got.size(), data.size());
+    EXPECT_TRUE(data.compare(0, got.size(), got) == 0);
+    ::close(stalled);
+    // Once its owner has polled, the next peer is the stream's own.
+    const int next = ConnectTo(port);
+    ASSERT_GE(next, 0);
+    stream->Poll();
+    EXPECT_EQ(stream->Write("next", 4), 4);
+    EXPECT_EQ(RecvExactly(next, 4), "next");
+    EXPECT_TRUE(stream->IsOpen());
+    ::close(next);
+}
+
 TEST(Streams, FileAppendsAndReadsNothing) {
     char path[] = "/tmp/fw-stream-XXXXXX";
     int fd = mkstemp(path);
