@@ -86,7 +86,7 @@ bool CSocketManager::ReapThread(HANDLE& thread, const std::atomic<DWORD>& thread
 }
 
 bool CSocketManager::ThreadsRunning() const {
-    return m_acceptThread || m_receiveThread;
+    return m_acceptThread || m_receiveThread || m_sendThread;
 }
 
 bool CSocketManager::StartAccept(SOCKET listenSocket) {
@@ -299,7 +299,69 @@ std::vector<SOCKET> CSocketManager::ClientSockets() {
 }
 
 void CSocketManager::SendToAll(const void* data, int length) {
-    Send(nullptr, data, length);
+    if (!data || length <= 0)
+        return;
+    // The buffer is handed to the send thread once it has finished the one before: the owner reads its
+    // next chunk while this one goes out, and is held up by a stalled client one send time-out at most.
+    std::unique_lock<std::mutex> lock(m_outgoingMutex);
+    m_outgoingDone.wait(lock, [this] { return !m_outgoingPending; });
+    if (!m_sendThread && !StartSendThread()) {
+        lock.unlock();
+        Send(nullptr, data, length);
+        return;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    m_outgoing.assign(bytes, bytes + length);
+    m_outgoingPending = true;
+    m_outgoingReady.notify_one();
+}
+
+bool CSocketManager::StartSendThread() {
+    m_sendThreadExit = false;
+    m_sendThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SendThreadEntry, this, 0, nullptr));
+    return m_sendThread != nullptr;
+}
+
+unsigned __stdcall CSocketManager::SendThreadEntry(void* manager) {
+    static_cast<CSocketManager*>(manager)->SendThread();
+    return 0;
+}
+
+void CSocketManager::SendThread() {
+    std::unique_lock<std::mutex> lock(m_outgoingMutex);
+    for (;;) {
+        m_outgoingReady.wait(lock, [this] { return m_outgoingPending || m_sendThreadExit; });
+        if (!m_outgoingPending)
+            return;
+        // SendToAll leaves the buffer alone until it is marked done.
+        lock.unlock();
+        try {
+            Send(nullptr, m_outgoing.data(), static_cast<int>(m_outgoing.size()));
+        } catch (...) {
+            // A failed allocation loses this buffer only.
+        }
+        lock.lock();
+        m_outgoingPending = false;
+        m_outgoingDone.notify_all();
+    }
+}
+
+void CSocketManager::EndSendThread() {
+    HANDLE thread;
+    {
+        // What was handed over still goes out whole (a stalled client ends it within the send time-out,
+        // a set stop flag at once).
+        std::unique_lock<std::mutex> lock(m_outgoingMutex);
+        m_outgoingDone.wait(lock, [this] { return !m_outgoingPending; });
+        thread = m_sendThread;
+        m_sendThread = nullptr;
+        m_sendThreadExit = true;
+        m_outgoingReady.notify_one();
+    }
+    if (!thread)
+        return;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
 }
 
 void CSocketManager::SendTo(const std::vector<SOCKET>& sockets, const void* data, int length) {
@@ -381,6 +443,7 @@ void CSocketManager::SendPending(const char* bytes, int length) {
 }
 
 void CSocketManager::CloseAll() {
+    EndSendThread();
     m_stopFlag.store(true);
     // Closing the listening socket ends the blocked accept; the datagram ends the receive thread's wait.
     SOCKET listening = m_listenSocket.exchange(INVALID_SOCKET);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -50,8 +51,9 @@ public:
     bool StartReceive();
     // The index of the new entry, or -1 (the caller then still owns the socket).
     int AddSocket(SOCKET socket, int reserved, void* userData);
-    // The whole buffer to every client. A client that takes nothing of it for the send time-out is
-    // disconnected instead (its receive thread reports Disconnected).
+    // The whole buffer to every client, sent by the manager's send thread from a copy while the caller
+    // goes on; the call waits for the buffer before it to have gone out. A client that takes nothing of
+    // a buffer for the send time-out is disconnected instead (the receive thread reports Disconnected).
     void SendToAll(const void* data, int length);
     // The same to the clients of an earlier ClientSockets (one that has gone since is passed by).
     void SendTo(const std::vector<SOCKET>& sockets, const void* data, int length);
@@ -114,6 +116,19 @@ private:
     sockaddr_in m_wakeAddress;
     // One buffer goes out whole before the next one starts.
     std::mutex m_sendMutex;
+    // SendToAll's hand-over to the send thread: one buffer at a time, its storage kept between buffers.
+    static unsigned __stdcall SendThreadEntry(void* manager);
+    bool StartSendThread();
+    void SendThread();
+    // Lets the buffer handed over go out, then ends the send thread.
+    void EndSendThread();
+    std::mutex m_outgoingMutex;
+    std::condition_variable m_outgoingReady;
+    std::condition_variable m_outgoingDone;
+    std::vector<char> m_outgoing;
+    bool m_outgoingPending = false;
+    bool m_sendThreadExit = false;
+    HANDLE m_sendThread = nullptr;
     // The sender's poll set, kept between buffers (under m_sendMutex).
     std::vector<WSAPOLLFD> m_waiting;
     bool m_dropped = false;
