@@ -30,7 +30,16 @@ std::string Printable(const char* data, size_t length) {
 
 void DemoTraffic::Start() {
     m_stop = false;
-    m_thread = std::thread([this] { Run(); });
+    m_thread = std::thread([this] {
+        // Nothing the demo throws may end the host.
+        try {
+            Run();
+        } catch (const std::exception& e) {
+            m_log.Info(std::string("demo: stopped: ") + e.what());
+        } catch (...) {
+            m_log.Info("demo: stopped");
+        }
+    });
 }
 
 void DemoTraffic::Stop() {

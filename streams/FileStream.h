@@ -16,7 +16,7 @@ protected:
     bool OpenChannel() override;
     void CloseChannel() override { m_file.reset(); }
     bool ChannelOpen() const override { return m_file != nullptr; }
-    bool Fetch(std::vector<unsigned char>&) override { return true; }
+    bool Fetch(std::vector<unsigned char>&, size_t) override { return true; }
     bool Send(const unsigned char* data, size_t count) override;
 
 private:

@@ -16,7 +16,7 @@ protected:
     bool OpenChannel() override { return false; }
     void CloseChannel() override {}
     bool ChannelOpen() const override { return false; }
-    bool Fetch(std::vector<unsigned char>&) override { return true; }
+    bool Fetch(std::vector<unsigned char>&, size_t) override { return true; }
     bool Send(const unsigned char*, size_t) override { return false; }
 
 private:

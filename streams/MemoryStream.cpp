@@ -1,13 +1,22 @@
 #include "streams/MemoryStream.h"
 
+#include "streams/StreamTimeouts.h"
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 
 namespace streams {
 
+// One open end of a pipe: what the other ends wrote to it, at most kInboxLimit bytes.
 struct MemoryStream::Endpoint {
     std::mutex mutex;
+    std::condition_variable changed; // room made, or the end closed or was let go
     std::vector<unsigned char> queue;
+    std::atomic<bool> closed{false};
+    // A writer gave up on it: it reads what is queued and then ends, so it sees no gap.
+    bool dropped = false;
 };
 
 namespace {
@@ -41,22 +50,39 @@ bool MemoryStream::OpenChannel() {
 void MemoryStream::CloseChannel() {
     if (!m_endpoint)
         return;
-    Channels& channels = AllChannels();
+    Forget(m_endpoint);
     {
-        std::lock_guard<std::mutex> guard(channels.mutex);
-        auto& ends = channels.ends[m_channelName];
-        ends.erase(std::remove(ends.begin(), ends.end(), m_endpoint), ends.end());
-        if (ends.empty())
-            channels.ends.erase(m_channelName);
+        // A write of this end that waits for a full peer ends now.
+        std::lock_guard<std::mutex> guard(m_endpoint->mutex);
+        m_endpoint->closed = true;
     }
+    m_endpoint->changed.notify_all();
     m_endpoint.reset();
 }
 
-bool MemoryStream::Fetch(std::vector<unsigned char>& inbox) {
-    std::lock_guard<std::mutex> guard(m_endpoint->mutex);
-    inbox.insert(inbox.end(), m_endpoint->queue.begin(), m_endpoint->queue.end());
-    m_endpoint->queue.clear();
-    return true;
+void MemoryStream::Forget(const std::shared_ptr<Endpoint>& end) {
+    Channels& channels = AllChannels();
+    std::lock_guard<std::mutex> guard(channels.mutex);
+    auto found = channels.ends.find(m_channelName);
+    if (found == channels.ends.end())
+        return;
+    auto& ends = found->second;
+    ends.erase(std::remove(ends.begin(), ends.end(), end), ends.end());
+    if (ends.empty())
+        channels.ends.erase(found);
+}
+
+bool MemoryStream::Fetch(std::vector<unsigned char>& inbox, size_t room) {
+    std::unique_lock<std::mutex> guard(m_endpoint->mutex);
+    std::vector<unsigned char>& queue = m_endpoint->queue;
+    const size_t n = std::min(room, queue.size());
+    inbox.insert(inbox.end(), queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
+    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
+    const bool ended = m_endpoint->dropped && queue.empty();
+    guard.unlock();
+    if (n > 0)
+        m_endpoint->changed.notify_all();
+    return !ended;
 }
 
 bool MemoryStream::Send(const unsigned char* data, size_t count) {
@@ -67,13 +93,51 @@ bool MemoryStream::Send(const unsigned char* data, size_t count) {
     }
     if (!self)
         return false;
-    Channels& channels = AllChannels();
-    std::lock_guard<std::mutex> guard(channels.mutex);
-    for (auto& end : channels.ends[m_channelName]) {
-        if (end == self)
+    std::vector<std::shared_ptr<Endpoint>> peers;
+    {
+        Channels& channels = AllChannels();
+        std::lock_guard<std::mutex> guard(channels.mutex);
+        auto found = channels.ends.find(m_channelName);
+        if (found != channels.ends.end())
+            peers = found->second;
+    }
+    bool whole = true;
+    for (const std::shared_ptr<Endpoint>& peer : peers)
+        if (peer != self && !SendTo(*self, peer, data, count))
+            whole = false;
+    return whole;
+}
+
+bool MemoryStream::SendTo(Endpoint& self, const std::shared_ptr<Endpoint>& peer, const unsigned char* data,
+                          size_t count) {
+    using Clock = std::chrono::steady_clock;
+    // As over TCP: the writer waits while the peer's queue is full, for as long as the peer keeps
+    // reading; one that takes nothing for the send time-out is let go.
+    auto lastProgress = Clock::now();
+    std::unique_lock<std::mutex> guard(peer->mutex);
+    while (count > 0) {
+        if (peer->closed || peer->dropped)
+            return false;
+        const size_t room = kInboxLimit - std::min(kInboxLimit, peer->queue.size());
+        if (room > 0) {
+            const size_t n = std::min(room, count);
+            peer->queue.insert(peer->queue.end(), data, data + n);
+            data += n;
+            count -= n;
+            lastProgress = Clock::now();
             continue;
-        std::lock_guard<std::mutex> endGuard(end->mutex);
-        end->queue.insert(end->queue.end(), data, data + count);
+        }
+        const auto deadline = lastProgress + std::chrono::milliseconds(kSendTimeoutMs);
+        if (Clock::now() >= deadline) {
+            peer->dropped = true;
+            guard.unlock();
+            Forget(peer);
+            return false;
+        }
+        // Woken by the peer's reads; the writer's own close is seen within a slice.
+        peer->changed.wait_until(guard, std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
+        if (self.closed)
+            return false;
     }
     return true;
 }

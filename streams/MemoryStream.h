@@ -19,10 +19,14 @@ protected:
     bool OpenChannel() override;
     void CloseChannel() override;
     bool ChannelOpen() const override { return m_endpoint != nullptr; }
-    bool Fetch(std::vector<unsigned char>& inbox) override;
+    bool Fetch(std::vector<unsigned char>& inbox, size_t room) override;
     bool Send(const unsigned char* data, size_t count) override;
 
 private:
+    // Takes the end off its pipe: nothing more is written to it.
+    void Forget(const std::shared_ptr<Endpoint>& end);
+    bool SendTo(Endpoint& self, const std::shared_ptr<Endpoint>& peer, const unsigned char* data,
+                size_t count);
     std::string m_channelName;
     std::shared_ptr<Endpoint> m_endpoint;
 };

@@ -119,13 +119,18 @@ std::shared_ptr<Socket> Socket::Accept() {
     return std::make_shared<Socket>(fd);
 }
 
-bool Socket::Receive(std::vector<unsigned char>& inbox) {
-    unsigned char chunk[65536];
-    for (;;) {
-        ssize_t n = ::recv(m_fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+bool Socket::Receive(std::vector<unsigned char>& inbox, size_t room) {
+    constexpr size_t kPiece = 65536;
+    while (room > 0) {
+        // Read straight into the inbox: no copy through a buffer of its own.
+        const size_t start = inbox.size();
+        const size_t want = room < kPiece ? room : kPiece;
+        inbox.resize(start + want);
+        ssize_t n = ::recv(m_fd, inbox.data() + start, want, MSG_DONTWAIT);
+        inbox.resize(start + (n > 0 ? static_cast<size_t>(n) : 0));
         if (n > 0) {
-            inbox.insert(inbox.end(), chunk, chunk + n);
-            if (static_cast<size_t>(n) < sizeof(chunk))
+            room -= static_cast<size_t>(n);
+            if (static_cast<size_t>(n) < want)
                 return true;
             continue;
         }
@@ -135,25 +140,33 @@ bool Socket::Receive(std::vector<unsigned char>& inbox) {
             continue;
         return errno == EAGAIN || errno == EWOULDBLOCK;
     }
+    return true;
 }
 
-bool Socket::SendAll(const unsigned char* data, size_t count, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+bool Socket::SendAll(const unsigned char* data, size_t count, int stallMs) {
+    using Clock = std::chrono::steady_clock;
+    // The time-out counts from the last byte the peer took: a slow reader is waited for as long as it
+    // keeps reading.
+    auto lastProgress = Clock::now();
     while (count > 0) {
         ssize_t n = ::send(m_fd, data, count, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             data += n;
             count -= static_cast<size_t>(n);
+            lastProgress = Clock::now();
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            lastProgress + std::chrono::milliseconds(stallMs) - Clock::now());
+        if (left.count() <= 0) {
+            // Let go of a peer that took nothing, so it never sees the stream go on after a gap.
+            Shutdown();
             return false;
+        }
         pollfd p{m_fd, POLLOUT, 0};
         if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
             return false;

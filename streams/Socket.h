@@ -24,10 +24,11 @@ public:
 
     // A pending client, or null when none waits.
     std::shared_ptr<Socket> Accept();
-    // Appends what has arrived, without blocking; false once the peer has closed or failed.
-    bool Receive(std::vector<unsigned char>& inbox);
-    // Sends every byte within the time-out.
-    bool SendAll(const unsigned char* data, size_t count, int timeoutMs);
+    // Appends at most `room` bytes of what has arrived, without blocking; false once the peer has
+    // closed or failed.
+    bool Receive(std::vector<unsigned char>& inbox, size_t room);
+    // Sends every byte; a peer that takes nothing for stallMs is shut down and the send fails.
+    bool SendAll(const unsigned char* data, size_t count, int stallMs);
     // Wakes a send in progress and ends the connection both ways.
     void Shutdown();
     // The port actually bound (for port 0).

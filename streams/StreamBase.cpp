@@ -1,5 +1,7 @@
 #include "streams/StreamBase.h"
 
+#include "streams/StreamTimeouts.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,17 +26,24 @@ void StreamBase::SetMessageCatcher(LumicUtilities::IDataStreamMessageCatcher* ca
 }
 
 size_t StreamBase::PumpLocked() {
-    if (ChannelOpen() && !m_peerGone) {
+    size_t unread = m_inbox.size() - m_inboxStart;
+    if (ChannelOpen() && !m_peerGone && unread < kInboxLimit) {
+        // Room is made at the front only once a good part was read, so bytes are not moved each call.
+        if (unread == 0 || m_inboxStart >= kInboxLimit / 2) {
+            m_inbox.erase(m_inbox.begin(), m_inbox.begin() + static_cast<std::ptrdiff_t>(m_inboxStart));
+            m_inboxStart = 0;
+        }
         const size_t before = m_inbox.size();
-        if (!Fetch(m_inbox))
+        if (!Fetch(m_inbox, kInboxLimit - unread))
             m_peerGone = true;
         m_received += m_inbox.size() - before;
+        unread = m_inbox.size() - m_inboxStart;
     }
-    if (m_peerGone && m_inboxStart == m_inbox.size() && ChannelOpen()) {
+    if (m_peerGone && unread == 0 && ChannelOpen()) {
         PeerFinished();
         m_peerGone = false;
     }
-    return m_inbox.size() - m_inboxStart;
+    return unread;
 }
 
 int StreamBase::GetAvailable() {
@@ -52,13 +61,6 @@ int StreamBase::Read(void* buffer, int count) {
         return 0;
     std::memcpy(buffer, m_inbox.data() + m_inboxStart, n);
     m_inboxStart += n;
-    if (m_inboxStart == m_inbox.size()) {
-        m_inbox.clear();
-        m_inboxStart = 0;
-    } else if (m_inboxStart > (1u << 20) && m_inboxStart * 2 > m_inbox.size()) {
-        m_inbox.erase(m_inbox.begin(), m_inbox.begin() + static_cast<std::ptrdiff_t>(m_inboxStart));
-        m_inboxStart = 0;
-    }
     PumpLocked();
     return static_cast<int>(n);
 }
@@ -85,14 +87,22 @@ void StreamBase::Poll() {
             return;
         m_deliveringThreads.push_back(std::this_thread::get_id());
     }
-    // Delivered with no lock of the stream held: the catcher reads, writes or detaches from here.
-    catcher->OnMessage(STREAM_MESSAGE_DATA_AVAILABLE, this, 0, 0);
+    Deliver(catcher);
     {
         std::lock_guard<std::mutex> guard(m_catcherMutex);
         m_deliveringThreads.erase(
             std::find(m_deliveringThreads.begin(), m_deliveringThreads.end(), std::this_thread::get_id()));
     }
     m_catcherIdle.notify_all();
+}
+
+void StreamBase::Deliver(LumicUtilities::IDataStreamMessageCatcher* catcher) {
+    // Delivered with no lock of the stream held: the catcher reads, writes or detaches from here. What
+    // it throws ends only this message, so the delivery is always signed off and a detach never hangs.
+    try {
+        catcher->OnMessage(STREAM_MESSAGE_DATA_AVAILABLE, this, 0, 0);
+    } catch (...) {
+    }
 }
 
 bool StreamBase::Open() {

@@ -55,9 +55,11 @@ protected:
     virtual bool OpenChannel() = 0;
     virtual void CloseChannel() = 0;
     virtual bool ChannelOpen() const = 0;
-    // Moves whatever arrived into `inbox` without blocking; false once the peer has gone.
-    virtual bool Fetch(std::vector<unsigned char>& inbox) = 0;
-    // Sends every byte or fails; called under the send lock only.
+    // Appends at most `room` bytes of what arrived to `inbox` without blocking; false once the peer
+    // has gone.
+    virtual bool Fetch(std::vector<unsigned char>& inbox, size_t room) = 0;
+    // Sends every byte or fails, giving up on a peer that takes nothing for the send time-out; called
+    // under the send lock only.
     virtual bool Send(const unsigned char* data, size_t count) = 0;
     // The peer has gone and everything it sent was read: a kind may wait for the next peer.
     virtual void PeerFinished() { CloseChannel(); }
@@ -67,6 +69,7 @@ protected:
 
 private:
     size_t PumpLocked();
+    void Deliver(LumicUtilities::IDataStreamMessageCatcher* catcher);
 
     std::atomic<int> m_count{0};
     std::string m_name;

@@ -17,7 +17,9 @@ protected:
     bool OpenChannel() override;
     void CloseChannel() override;
     bool ChannelOpen() const override { return m_socket != nullptr; }
-    bool Fetch(std::vector<unsigned char>& inbox) override { return m_socket->Receive(inbox); }
+    bool Fetch(std::vector<unsigned char>& inbox, size_t room) override {
+        return m_socket->Receive(inbox, room);
+    }
     bool Send(const unsigned char* data, size_t count) override;
 
 private:

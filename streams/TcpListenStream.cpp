@@ -28,10 +28,10 @@ void TcpListenStream::CloseChannel() {
     m_listener.reset();
 }
 
-bool TcpListenStream::Fetch(std::vector<unsigned char>& inbox) {
+bool TcpListenStream::Fetch(std::vector<unsigned char>& inbox, size_t room) {
     if (!m_peer)
         m_peer = m_listener->Accept();
-    return !m_peer || m_peer->Receive(inbox);
+    return !m_peer || m_peer->Receive(inbox, room);
 }
 
 void TcpListenStream::PeerFinished() {
@@ -48,7 +48,8 @@ bool TcpListenStream::Send(const unsigned char* data, size_t count) {
             m_peer = m_listener->Accept();
         peer = m_peer;
     }
-    // With no peer yet the bytes have nowhere to go.
+    // With no peer yet the bytes have nowhere to go. A peer that stalls is shut down: its stream ends
+    // once what it sent was read, and the next peer is accepted.
     return !peer || peer->SendAll(data, count, kSendTimeoutMs);
 }
 

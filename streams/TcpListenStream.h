@@ -17,7 +17,7 @@ protected:
     bool OpenChannel() override;
     void CloseChannel() override;
     bool ChannelOpen() const override { return m_listener != nullptr; }
-    bool Fetch(std::vector<unsigned char>& inbox) override;
+    bool Fetch(std::vector<unsigned char>& inbox, size_t room) override;
     bool Send(const unsigned char* data, size_t count) override;
     void PeerFinished() override;
 

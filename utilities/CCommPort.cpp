@@ -185,7 +185,13 @@ bool CCommPort::GetModemLines(BYTE* lines) {
 }
 
 unsigned __stdcall CCommPort::MonitorThread(void* port) {
-    static_cast<CCommPort*>(port)->Monitor();
+    CCommPort* self = static_cast<CCommPort*>(port);
+    // Nothing thrown below ends the process: the modem lines are then no longer watched.
+    try {
+        self->Monitor();
+    } catch (...) {
+        self->m_monitorRunning = false;
+    }
     return 0;
 }
 

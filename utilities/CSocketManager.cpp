@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -32,9 +33,10 @@ sockaddr_in Ipv4Address(uint32_t address, unsigned short port) {
     return result;
 }
 
-int MillisecondsLeft(std::chrono::steady_clock::time_point end) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+uint64_t NowMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
 }
 
 } // namespace
@@ -84,7 +86,7 @@ bool CSocketManager::ReapThread(HANDLE& thread, const std::atomic<DWORD>& thread
 }
 
 bool CSocketManager::ThreadsRunning() const {
-    return m_acceptThread || m_receiveThread;
+    return m_acceptThread || m_receiveThread || m_sendThread;
 }
 
 bool CSocketManager::StartAccept(SOCKET listenSocket) {
@@ -162,13 +164,25 @@ bool CSocketManager::Notify(int event, int index, INT_PTR value, const char* dat
     }
 }
 
+void CSocketManager::RunThread(void (CSocketManager::*loop)()) {
+    // Nothing the loop throws (a failed allocation) ends the process: the thread pauses and goes on.
+    while (!m_stopFlag.load()) {
+        try {
+            (this->*loop)();
+            return;
+        } catch (...) {
+            Sleep(kIdleWaitMs);
+        }
+    }
+}
+
 unsigned __stdcall CSocketManager::AcceptThreadEntry(void* manager) {
-    static_cast<CSocketManager*>(manager)->AcceptThread();
+    static_cast<CSocketManager*>(manager)->RunThread(&CSocketManager::AcceptThread);
     return 0;
 }
 
 unsigned __stdcall CSocketManager::ReceiveThreadEntry(void* manager) {
-    static_cast<CSocketManager*>(manager)->ReceiveThread();
+    static_cast<CSocketManager*>(manager)->RunThread(&CSocketManager::ReceiveThread);
     return 0;
 }
 
@@ -285,62 +299,151 @@ std::vector<SOCKET> CSocketManager::ClientSockets() {
 }
 
 void CSocketManager::SendToAll(const void* data, int length) {
-    SendTo(ClientSockets(), data, length);
+    if (!data || length <= 0)
+        return;
+    // The buffer is handed to the send thread once it has finished the one before: the owner reads its
+    // next chunk while this one goes out, and is held up by a stalled client one send time-out at most.
+    std::unique_lock<std::mutex> lock(m_outgoingMutex);
+    m_outgoingDone.wait(lock, [this] { return !m_outgoingPending; });
+    if (!m_sendThread && !StartSendThread()) {
+        lock.unlock();
+        Send(nullptr, data, length);
+        return;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    m_outgoing.assign(bytes, bytes + length);
+    m_outgoingPending = true;
+    m_outgoingReady.notify_one();
+}
+
+bool CSocketManager::StartSendThread() {
+    m_sendThreadExit = false;
+    m_sendThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SendThreadEntry, this, 0, nullptr));
+    return m_sendThread != nullptr;
+}
+
+unsigned __stdcall CSocketManager::SendThreadEntry(void* manager) {
+    static_cast<CSocketManager*>(manager)->SendThread();
+    return 0;
+}
+
+void CSocketManager::SendThread() {
+    std::unique_lock<std::mutex> lock(m_outgoingMutex);
+    for (;;) {
+        m_outgoingReady.wait(lock, [this] { return m_outgoingPending || m_sendThreadExit; });
+        if (!m_outgoingPending)
+            return;
+        // SendToAll leaves the buffer alone until it is marked done.
+        lock.unlock();
+        try {
+            Send(nullptr, m_outgoing.data(), static_cast<int>(m_outgoing.size()));
+        } catch (...) {
+            // A failed allocation loses this buffer only.
+        }
+        lock.lock();
+        m_outgoingPending = false;
+        m_outgoingDone.notify_all();
+    }
+}
+
+void CSocketManager::EndSendThread() {
+    HANDLE thread;
+    {
+        // What was handed over still goes out whole (a stalled client ends it within the send time-out,
+        // a set stop flag at once).
+        std::unique_lock<std::mutex> lock(m_outgoingMutex);
+        m_outgoingDone.wait(lock, [this] { return !m_outgoingPending; });
+        thread = m_sendThread;
+        m_sendThread = nullptr;
+        m_sendThreadExit = true;
+        m_outgoingReady.notify_one();
+    }
+    if (!thread)
+        return;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
 }
 
 void CSocketManager::SendTo(const std::vector<SOCKET>& sockets, const void* data, int length) {
+    Send(&sockets, data, length);
+}
+
+void CSocketManager::Send(const std::vector<SOCKET>* sockets, const void* data, int length) {
     if (!data || length <= 0)
         return;
     std::lock_guard<std::mutex> serialised(m_sendMutex);
-    struct Pending {
-        SOCKET socket;
-        int sent;
-    };
-    std::vector<Pending> pending;
-    for (SOCKET s : sockets)
-        pending.push_back(Pending{s, 0});
-    const char* bytes = static_cast<const char*>(data);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
-    std::vector<WSAPOLLFD> waiting;
-    // The clients' sockets stay non-blocking: each takes what it can, and the slow ones are waited for
-    // together, all within one send time-out.
+    {
+        ListLock lock(*this);
+        const uint64_t now = NowMs();
+        for (SocketEntry& entry : m_clients) {
+            const bool wanted =
+                !sockets || std::find(sockets->begin(), sockets->end(), entry.socket) != sockets->end();
+            entry.sent = wanted ? 0 : SocketEntry::kNothingPending;
+            entry.lastProgress = now;
+        }
+    }
+    SendPending(static_cast<const char*>(data), length);
+}
+
+bool CSocketManager::Push(SocketEntry& entry, const char* bytes, int length, uint64_t now) {
+    while (entry.sent < length && entry.socket != INVALID_SOCKET) {
+        const int n = send(entry.socket, bytes + entry.sent, length - entry.sent, 0);
+        if (n > 0) {
+            entry.sent += n;
+            entry.lastProgress = now;
+            continue;
+        }
+        if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+            if (now - entry.lastProgress < kSendTimeoutMs)
+                return true;
+            // Its connection is ended: the receive thread sees that, closes it and reports Disconnected.
+            shutdown(entry.socket, SD_BOTH);
+            m_dropped = true;
+        }
+        break; // gone: the receive thread reports it
+    }
+    entry.sent = SocketEntry::kNothingPending;
+    return false;
+}
+
+void CSocketManager::SendPending(const char* bytes, int length) {
+    // Every client takes what it can without blocking; the slow ones are then waited for together. The
+    // time-out counts from each client's last progress: one that keeps reading gets the whole buffer,
+    // however slowly; one that takes nothing for the time-out is disconnected rather than left with a
+    // gap in its stream, and holds up the others only that once. A client registered meanwhile waits
+    // for the next buffer. Nothing is allocated once the poll set has grown to the number of clients.
     for (;;) {
-        waiting.clear();
-        for (Pending& client : pending) {
-            while (client.sent < length) {
-                int n = send(client.socket, bytes + client.sent, length - client.sent, 0);
-                if (n > 0) {
-                    client.sent += n;
+        m_waiting.clear();
+        m_dropped = false;
+        uint64_t firstDeadline = UINT64_MAX;
+        {
+            ListLock lock(*this);
+            const uint64_t now = NowMs();
+            for (SocketEntry& entry : m_clients) {
+                if (entry.sent >= length || !Push(entry, bytes, length, now))
                     continue;
-                }
-                if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
-                    waiting.push_back(WSAPOLLFD{client.socket, POLLWRNORM, 0});
-                else
-                    client.sent = length; // gone: nothing more for it
-                break;
+                m_waiting.push_back(WSAPOLLFD{entry.socket, POLLWRNORM, 0});
+                firstDeadline = std::min<uint64_t>(firstDeadline, entry.lastProgress + kSendTimeoutMs);
             }
         }
-        if (waiting.empty())
+        if (m_dropped)
+            WakeReceiver();
+        if (m_waiting.empty() || m_stopFlag.load())
             return;
         // Waited for in slices, so that a closing manager does not wait for a stalled client.
-        int left = MillisecondsLeft(end);
-        if (left == 0 || m_stopFlag.load())
-            return;
-        // A client closed during the wait (it left) ends only its own share: the next pass drops it.
-        if (WSAPoll(waiting.data(), static_cast<ULONG>(waiting.size()),
-                    left < kSendSliceMs ? left : kSendSliceMs) == SOCKET_ERROR &&
+        const uint64_t now = NowMs();
+        const uint64_t untilDeadline = firstDeadline > now ? firstDeadline - now : 0;
+        const int wait = static_cast<int>(std::min<uint64_t>(untilDeadline, kSendSliceMs));
+        // A client closed during the wait (it left) ends only its own share: the next pass passes it by.
+        // Nor does a failed wait cut the others short: the next pass tries them after the slice.
+        if (WSAPoll(m_waiting.data(), static_cast<ULONG>(m_waiting.size()), wait) == SOCKET_ERROR &&
             WSAGetLastError() != WSAEINTR)
-            return;
-        // Only the clients that were waiting are tried again.
-        std::vector<Pending> still;
-        for (const Pending& client : pending)
-            if (client.sent < length)
-                still.push_back(client);
-        pending.swap(still);
+            Sleep(static_cast<DWORD>(wait));
     }
 }
 
 void CSocketManager::CloseAll() {
+    EndSendThread();
     m_stopFlag.store(true);
     // Closing the listening socket ends the blocked accept; the datagram ends the receive thread's wait.
     SOCKET listening = m_listenSocket.exchange(INVALID_SOCKET);

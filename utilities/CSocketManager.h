@@ -3,6 +3,9 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +28,11 @@ struct SocketEntry {
     SOCKET socket;
     int state;
     void* userData;
+    // The manager's own: how much of the buffer going out this client has taken, and when (steady
+    // milliseconds) it last took some.
+    static constexpr int kNothingPending = INT_MAX;
+    int sent = kNothingPending;
+    uint64_t lastProgress = 0;
 };
 
 // One listening TCP port: an accept thread takes connections, a receive thread reads every registered
@@ -43,7 +51,9 @@ public:
     bool StartReceive();
     // The index of the new entry, or -1 (the caller then still owns the socket).
     int AddSocket(SOCKET socket, int reserved, void* userData);
-    // The whole buffer to every client, each within the send time-out.
+    // The whole buffer to every client, sent by the manager's send thread from a copy while the caller
+    // goes on; the call waits for the buffer before it to have gone out. A client that takes nothing of
+    // a buffer for the send time-out is disconnected instead (the receive thread reports Disconnected).
     void SendToAll(const void* data, int length);
     // The same to the clients of an earlier ClientSockets (one that has gone since is passed by).
     void SendTo(const std::vector<SOCKET>& sockets, const void* data, int length);
@@ -78,11 +88,18 @@ private:
 
     static unsigned __stdcall AcceptThreadEntry(void* manager);
     static unsigned __stdcall ReceiveThreadEntry(void* manager);
+    void RunThread(void (CSocketManager::*loop)());
     void AcceptThread();
     void ReceiveThread();
     // Reads every entry until it would block.
     void DrainClients(std::vector<char>& buffer);
     bool Notify(int event, int index, INT_PTR value, const char* data);
+    // The buffer to the listed clients (all when null).
+    void Send(const std::vector<SOCKET>* sockets, const void* data, int length);
+    // Sends the marked share of the buffer to every client.
+    void SendPending(const char* bytes, int length);
+    // What the client takes now; true while it still has bytes to take and is not given up on.
+    bool Push(SocketEntry& entry, const char* bytes, int length, uint64_t now);
     bool OpenWakeSocket();
     void WakeReceiver();
     // Joins a thread that has ended or is ending; true when the field is free afterwards.
@@ -99,6 +116,22 @@ private:
     sockaddr_in m_wakeAddress;
     // One buffer goes out whole before the next one starts.
     std::mutex m_sendMutex;
+    // SendToAll's hand-over to the send thread: one buffer at a time, its storage kept between buffers.
+    static unsigned __stdcall SendThreadEntry(void* manager);
+    bool StartSendThread();
+    void SendThread();
+    // Lets the buffer handed over go out, then ends the send thread.
+    void EndSendThread();
+    std::mutex m_outgoingMutex;
+    std::condition_variable m_outgoingReady;
+    std::condition_variable m_outgoingDone;
+    std::vector<char> m_outgoing;
+    bool m_outgoingPending = false;
+    bool m_sendThreadExit = false;
+    HANDLE m_sendThread = nullptr;
+    // The sender's poll set, kept between buffers (under m_sendMutex).
+    std::vector<WSAPOLLFD> m_waiting;
+    bool m_dropped = false;
 };
 
 } // namespace LumicUtilities

@@ -2,12 +2,15 @@
 #include "support/PosixPorts.h"
 #include "support/Wait.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <new>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -48,16 +51,7 @@ struct Listener {
 };
 
 int ConnectTo(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return fwtest::ConnectLoopback(port);
 }
 
 std::string RecvExactly(int fd, size_t n) {
@@ -156,6 +150,39 @@ TEST(Streams, ListenAcceptsOnePeerAtATime) {
     }
     stream->Close();
     EXPECT_FALSE(stream->IsOpen());
+}
+
+TEST(Streams, ListenLetsGoOfAPeerThatTakesNothingAndAcceptsTheNext) {
+    const int port = fwtest::FreeLoopbackPort();
+    CRefPtr<IDataStream> stream =
+        GetDataStreamFactory()->CreateStream(("tcp-listen:127.0.0.1:" + std::to_string(port)).c_str());
+    ASSERT_TRUE(stream->Open());
+    const int stalled = fwtest::ConnectLoopback(port);
+    ASSERT_GE(stalled, 0);
+    ::send(stalled, "hi", 2, 0);
+    EXPECT_EQ(ReadAll(stream.Get(), 2), "hi");
+    // Far more than the socket buffers hold: the write gives up on the peer after the send time-out.
+    std::string data(32 << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 13 + i / 509) & 0xff);
+    EXPECT_EQ(stream->Write(data.data(), static_cast<int>(data.size())), 0);
+    // What it was given has no gap, and then its connection ends.
+    std::string got;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::recv(stalled, buffer, sizeof(buffer), 0)) > 0)
+        got.append(buffer, static_cast<size_t>(n));
+    EXPECT_LT(got.size(), data.size());
+    EXPECT_TRUE(data.compare(0, got.size(), got) == 0);
+    ::close(stalled);
+    // Once its owner has polled, the next peer is the stream's own.
+    const int next = ConnectTo(port);
+    ASSERT_GE(next, 0);
+    stream->Poll();
+    EXPECT_EQ(stream->Write("next", 4), 4);
+    EXPECT_EQ(RecvExactly(next, 4), "next");
+    EXPECT_TRUE(stream->IsOpen());
+    ::close(next);
 }
 
 TEST(Streams, FileAppendsAndReadsNothing) {
@@ -296,12 +323,72 @@ TEST(Streams, DetachingWaitsForAMessageOfAnotherPollingThread) {
 namespace {
 
 // Reading a stream that never received anything reads nothing (and touches no buffer).
+TEST(Streams, CatcherThatThrowsEndsOnlyItsMessage) {
+    CRefPtr<IDataStream> a = GetDataStreamFactory()->CreateStream("memory:throwing-catcher");
+    CRefPtr<IDataStream> b = GetDataStreamFactory()->CreateStream("memory:throwing-catcher");
+    ASSERT_TRUE(a->Open());
+    ASSERT_TRUE(b->Open());
+    struct Throwing : LumicUtilities::IDataStreamMessageCatcher {
+        void OnMessage(int, IDataStream*, int, int) override {
+            ++calls;
+            throw std::bad_alloc();
+        }
+        int calls = 0;
+    } catcher;
+    b->SetMessageCatcher(&catcher);
+    a->Write("ping", 4);
+    EXPECT_NO_THROW(b->Poll());
+    EXPECT_NO_THROW(b->Poll());
+    EXPECT_EQ(catcher.calls, 2) << "the bytes still wait and are offered again";
+    // Its deliveries were signed off: detaching does not wait for them.
+    b->SetMessageCatcher(nullptr);
+    EXPECT_EQ(b->GetAvailable(), 4);
+}
+
 TEST(Streams, ReadBeforeAnyDataReadsNothing) {
     CRefPtr<IDataStream> a = GetDataStreamFactory()->CreateStream("memory:empty-read");
     ASSERT_TRUE(a->Open());
     char buffer[8];
     EXPECT_EQ(a->Read(buffer, sizeof(buffer)), 0);
     EXPECT_EQ(a->GetAvailable(), 0);
+}
+
+TEST(Streams, MemoryPipeWriterWaitsForItsReaderAndLetsGoOfOneThatTakesNothing) {
+    CRefPtr<IDataStream> writer = GetDataStreamFactory()->CreateStream("memory:bounded");
+    CRefPtr<IDataStream> reader = GetDataStreamFactory()->CreateStream("memory:bounded");
+    ASSERT_TRUE(writer->Open());
+    ASSERT_TRUE(reader->Open());
+    std::string data(8 << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 7 + i / 1021) & 0xff);
+    int written = 0;
+    std::thread writing([&] { written = writer->Write(data.data(), static_cast<int>(data.size())); });
+    // A slow reader: what waits unread stays bounded, and every byte comes in order.
+    std::string got;
+    int mostWaiting = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            mostWaiting = std::max(mostWaiting, reader->GetAvailable());
+            char buffer[64 * 1024];
+            const int n = reader->Read(buffer, sizeof(buffer));
+            if (n > 0)
+                got.append(buffer, static_cast<size_t>(n));
+            return got.size() >= data.size();
+        },
+        std::chrono::seconds(30)));
+    writing.join();
+    EXPECT_EQ(written, static_cast<int>(data.size()));
+    EXPECT_TRUE(got == data);
+    EXPECT_LE(mostWaiting, 1 << 20);
+
+    // A reader that takes nothing holds the writer up for one send time-out, then is let go: it reads
+    // what it was given, with no gap, and its stream ends.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(writer->Write(data.data(), 2 << 20), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    const std::string kept = ReadAll(reader.Get(), 1 << 20);
+    EXPECT_TRUE(kept == data.substr(0, 1 << 20)) << kept.size();
+    EXPECT_TRUE(WaitUntil([&] { return !reader->IsOpen(); }));
 }
 
 } // namespace

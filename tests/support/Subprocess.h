@@ -19,6 +19,7 @@ public:
     const std::string& Output();
     bool WaitForOutput(const std::string& text, int timeoutMs = 10000);
     void Signal(int signal);
+    pid_t Pid() const { return m_pid; }
     // Waits for the exit and answers the exit code (-1 on a time-out or a signal death).
     int Wait(int timeoutMs = 10000);
 

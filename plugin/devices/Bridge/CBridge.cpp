@@ -3,11 +3,15 @@
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/SettingsWhileRunning.h"
+#include "plugin/WorkerGuard.h"
 #include "plugin/devices/Bridge/CPageInformationBridge.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
+
+constexpr int kMaxChunk = 1024 * 1024;
 
 const char* NameOf(const CRefPtr<IDataStream>& stream) {
     return stream ? stream->GetName() : "";
@@ -108,38 +112,49 @@ bool CBridge::Start() {
 
 unsigned __stdcall CBridge::PollThread(void* device) {
     CBridge* bridge = static_cast<CBridge*>(device);
-    bridge->m_pollThread.Run({bridge->m_stream1.Get(), bridge->m_stream2.Get()});
+    bridge->m_pollThread.Run({bridge->m_stream1.Get(), bridge->m_stream2.Get()}, bridge->m_displayName);
     return 0;
 }
 
 bool CBridge::Stop() {
+    // A write waiting on a peer that takes nothing ends at once, instead of after the send time-out:
+    // the thread is told to open nothing more, and the streams are closed first.
+    if (m_pollThread.IsStarted()) {
+        m_pollThread.RequestStop();
+        CloseStreams();
+    }
     // No new message arrives, and none is still being handled, while the streams close.
     SetCatchers(nullptr);
     if (m_pollThread.IsStarted()) {
         m_pollThread.Stop(10);
-        if (m_stream1)
-            m_stream1->Close();
-        if (m_stream2)
-            m_stream2->Close();
+        CloseStreams();
     }
     return true;
+}
+
+void CBridge::CloseStreams() {
+    if (m_stream1)
+        m_stream1->Close();
+    if (m_stream2)
+        m_stream2->Close();
 }
 
 void CBridge::OnMessage(int message, IDataStream* source, int, int) {
     if (!source)
         return;
-    try {
+    // What throws (a pattern that does not compile, a failed allocation) is logged; the chunk being
+    // handled is lost and the next message is handled as usual.
+    RunGuarded(m_displayName, [&] {
         if (message == STREAM_MESSAGE_4)
             source->HandleMessage4();
         else if (message == STREAM_MESSAGE_DATA_AVAILABLE)
             ForwardChunk(source, source == m_stream1.Get());
-    } catch (...) {
-        // The chunk being handled is lost; the next message is handled as usual.
-    }
+    });
 }
 
 void CBridge::ForwardChunk(IDataStream* source, bool fromStream1) {
-    const int available = source->GetAvailable();
+    // Forwarded in bounded pieces: what waits beyond one comes with the next message.
+    const int available = std::min(source->GetAvailable(), kMaxChunk);
     if (available < 0)
         return;
     std::vector<char> chunk(static_cast<size_t>(available), 0);

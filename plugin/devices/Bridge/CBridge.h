@@ -39,6 +39,7 @@ private:
     // Reads what the source holds and hands it on; every exception drops the chunk.
     void ForwardChunk(IDataStream* source, bool fromStream1);
     void SetCatchers(LumicUtilities::IDataStreamMessageCatcher* catcher);
+    void CloseStreams();
 
     CSpyingSupportedImpl m_spying;
     CRefPtr<IDataStream> m_stream1;

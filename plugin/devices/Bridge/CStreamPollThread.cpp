@@ -1,6 +1,7 @@
 #include "plugin/devices/Bridge/CStreamPollThread.h"
 
 #include "plugin/PluginHost.h"
+#include "plugin/WorkerGuard.h"
 
 #include <process.h>
 
@@ -25,25 +26,28 @@ bool CStreamPollThread::Start(ThreadFunction function, void* argument, int prior
     return true;
 }
 
-void CStreamPollThread::Run(std::initializer_list<IDataStream*> streams) {
+void CStreamPollThread::Run(std::initializer_list<IDataStream*> streams, const std::string& displayName) {
     // Starting at 0 makes the first pass check at once.
     DWORD lastCheck = 0;
-    while (!m_stop) {
+    auto pass = [&] {
         for (IDataStream* stream : streams)
             if (stream)
                 stream->Poll();
         const DWORD now = GetTickCount();
-        if (now - lastCheck > kReopenInterval) {
+        if (now - lastCheck > kReopenInterval && !m_stop) {
             lastCheck = now;
             for (IDataStream* stream : streams)
                 if (stream && !stream->IsOpen())
                     stream->Open();
         }
+    };
+    while (!m_stop) {
+        RunGuarded(displayName, pass);
         Sleep(1);
     }
     for (IDataStream* stream : streams)
         if (stream)
-            stream->Close();
+            RunGuarded(displayName, [stream] { stream->Close(); });
     m_running = false;
 }
 

@@ -24,7 +24,10 @@ public:
     // Runs function(argument) on a new thread; the function calls Run. False when no thread was made.
     bool Start(ThreadFunction function, void* argument, int priority = THREAD_PRIORITY_NORMAL);
     // The thread's loop, until Stop asks it to end; closes the streams (null ones skipped) as it ends.
-    void Run(std::initializer_list<IDataStream*> streams);
+    // What a pass throws is logged under the device's name and the loop goes on.
+    void Run(std::initializer_list<IDataStream*> streams, const std::string& displayName);
+    // Tells the thread to end after its present pass, opening nothing more.
+    void RequestStop() { m_stop = true; }
     // Asks the thread to end, checks its end marker every interval milliseconds, then joins it.
     void Stop(DWORD interval);
 

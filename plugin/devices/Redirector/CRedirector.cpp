@@ -3,6 +3,7 @@
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/WorkerGuard.h"
 
 #include <process.h>
 
@@ -134,20 +135,23 @@ void CRedirector::ClosePorts() {
 unsigned __stdcall CRedirector::Port1Thread(void* device) {
     CRedirector* self = static_cast<CRedirector*>(device);
     Direction& direction = self->m_direction1;
-    {
-        CComPortReader reader(direction.from, &self->m_stop);
-        DWORD lastStatus1 = kNothingSeen;
-        DWORD lastStatus2 = kNothingSeen;
-        int passes = 0;
-        while (!self->m_stop) {
-            Sleep(1);
-            if (self->m_lineMirroring && ++passes > kPassesBetweenLineCopies) {
-                passes = 0;
-                self->MirrorLines(lastStatus1, lastStatus2);
+    RunWorker(
+        self->m_displayName,
+        [&] {
+            CComPortReader reader(direction.from, &self->m_stop);
+            DWORD lastStatus1 = kNothingSeen;
+            DWORD lastStatus2 = kNothingSeen;
+            int passes = 0;
+            while (!self->m_stop) {
+                Sleep(1);
+                if (self->m_lineMirroring && ++passes > kPassesBetweenLineCopies) {
+                    passes = 0;
+                    self->MirrorLines(lastStatus1, lastStatus2);
+                }
+                self->ForwardChunk(reader, direction);
             }
-            self->ForwardChunk(reader, direction);
-        }
-    }
+        },
+        [self] { return self->m_stop.load(); });
     direction.running = false;
     return 0;
 }
@@ -155,11 +159,14 @@ unsigned __stdcall CRedirector::Port1Thread(void* device) {
 unsigned __stdcall CRedirector::Port2Thread(void* device) {
     CRedirector* self = static_cast<CRedirector*>(device);
     Direction& direction = self->m_direction2;
-    {
-        CComPortReader reader(direction.from, &self->m_stop);
-        while (!self->m_stop)
-            self->ForwardChunk(reader, direction);
-    }
+    RunWorker(
+        self->m_displayName,
+        [&] {
+            CComPortReader reader(direction.from, &self->m_stop);
+            while (!self->m_stop)
+                self->ForwardChunk(reader, direction);
+        },
+        [self] { return self->m_stop.load(); });
     direction.running = false;
     return 0;
 }

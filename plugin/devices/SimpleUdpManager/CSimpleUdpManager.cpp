@@ -2,6 +2,7 @@
 
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsWhileRunning.h"
+#include "plugin/WorkerGuard.h"
 #include "plugin/devices/UdpManager/UdpSettingsText.h"
 #include "plugin/devices/UdpManager/UdpSocket.h"
 
@@ -88,7 +89,9 @@ bool CSimpleUdpManager::Stop() {
 }
 
 unsigned __stdcall CSimpleUdpManager::ServerThreadEntry(void* device) {
-    static_cast<CSimpleUdpManager*>(device)->ServerThread();
+    CSimpleUdpManager* self = static_cast<CSimpleUdpManager*>(device);
+    RunWorker(
+        self->m_displayName, [self] { self->ServerThread(); }, [self] { return self->m_stop.load(); });
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/SettingsWhileRunning.h"
+#include "plugin/WorkerGuard.h"
 
 #include <vector>
 
@@ -69,11 +70,18 @@ bool CSpy::Start() {
 
 unsigned __stdcall CSpy::PollThread(void* device) {
     CSpy* spy = static_cast<CSpy*>(device);
-    spy->m_pollThread.Run({spy->m_stream.Get()});
+    spy->m_pollThread.Run({spy->m_stream.Get()}, spy->m_displayName);
     return 0;
 }
 
 bool CSpy::Stop() {
+    // A write of the watched device waiting on a collector that takes nothing ends at once: the thread
+    // is told to open nothing more, and the stream is closed first.
+    if (m_pollThread.IsStarted()) {
+        m_pollThread.RequestStop();
+        if (m_stream)
+            m_stream->Close();
+    }
     CRefPtr<IPelkDevice> target = m_target;
     if (!target) {
         IPluginHost* host = GetPluginHost();
@@ -96,7 +104,8 @@ bool CSpy::Stop() {
 void CSpy::OnMessage(int message, IDataStream* source, int, int) {
     if (!source)
         return;
-    try {
+    // What throws is logged and the message is dropped.
+    RunGuarded(m_displayName, [&] {
         if (message == STREAM_MESSAGE_DATA_AVAILABLE) {
             // What arrives on the destination stream is read and thrown away.
             const int available = source->GetAvailable();
@@ -107,12 +116,12 @@ void CSpy::OnMessage(int message, IDataStream* source, int, int) {
         } else if (message == STREAM_MESSAGE_4) {
             source->HandleMessage4();
         }
-    } catch (...) {
-        // The message is dropped.
-    }
+    });
 }
 
 void CSpy::OnSpyData(IPelkDevice*, const unsigned char* data, int length, int, int, const char*) {
+    // Runs on the watched device's thread: nothing thrown here may reach it. A collector that takes
+    // nothing holds that thread up for one send time-out at most: the stream then lets it go.
     if (m_stream && data && length > 0)
-        m_stream->Write(data, length);
+        RunGuarded(m_displayName, [&] { m_stream->Write(data, length); });
 }

@@ -5,6 +5,7 @@
 #include "plugin/CComPortReader.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
+#include "plugin/WorkerGuard.h"
 #include "plugin/devices/TcpClient/CTcpClientScript.h"
 
 #include <process.h>
@@ -245,14 +246,18 @@ void CTcpClient::WriteToData(const char* data, int length) {
 
 unsigned __stdcall CTcpClient::ComToTcpThreadEntry(void* device) {
     CTcpClient* client = static_cast<CTcpClient*>(device);
-    client->ComToTcpThread();
+    RunWorker(
+        client->m_displayName, [client] { client->ComToTcpThread(); },
+        [client] { return client->m_stop.load(); });
     client->m_comToTcpRunning = false;
     return 0;
 }
 
 unsigned __stdcall CTcpClient::TcpToComThreadEntry(void* device) {
     CTcpClient* client = static_cast<CTcpClient*>(device);
-    client->TcpToComThread();
+    RunWorker(
+        client->m_displayName, [client] { client->TcpToComThread(); },
+        [client] { return client->m_stop.load(); });
     client->m_tcpToComRunning = false;
     return 0;
 }

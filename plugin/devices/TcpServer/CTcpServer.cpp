@@ -4,6 +4,7 @@
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/SettingsWhileRunning.h"
+#include "plugin/WorkerGuard.h"
 #include "plugin/devices/TcpServer/CPageInformationTcpServer.h"
 #include "plugin/devices/TcpServer/tClientInfo.h"
 
@@ -159,7 +160,9 @@ bool CTcpServer::Stop() {
 }
 
 unsigned __stdcall CTcpServer::ComThreadEntry(void* device) {
-    static_cast<CTcpServer*>(device)->ComThread();
+    CTcpServer* self = static_cast<CTcpServer*>(device);
+    RunWorker(
+        self->m_displayName, [self] { self->ComThread(); }, [self] { return self->m_stop.load(); });
     return 0;
 }
 
@@ -279,7 +282,8 @@ bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const c
             break;
         }
     } catch (...) {
-        // What was being handled is dropped; the threads go on.
+        // What was being handled is dropped and logged; the threads go on.
+        LogCurrentException(m_displayName);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "plugin/devices/TcpServer/CTcpServerControlListener.h"
 
+#include "plugin/WorkerGuard.h"
 #include "plugin/devices/TcpServer/CTcpServer.h"
 #include "plugin/devices/TcpServer/tClientInfo.h"
 
@@ -34,7 +35,8 @@ bool CTcpServerControlListener::OnSocketEvent(int event, int index, INT_PTR valu
             break;
         }
     } catch (...) {
-        // What was being handled is dropped; the threads go on.
+        // What was being handled is dropped and logged; the threads go on.
+        LogCurrentException(m_owner ? m_owner->GetDisplayName() : "TcpServer");
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/SettingsWhileRunning.h"
+#include "plugin/WorkerGuard.h"
 #include "plugin/devices/UdpManager/UdpSettingsText.h"
 #include "plugin/devices/UdpManager/UdpSocket.h"
 
@@ -151,12 +152,16 @@ bool CUdpManager::Stop() {
 }
 
 unsigned __stdcall CUdpManager::ComPortThreadEntry(void* device) {
-    static_cast<CUdpManager*>(device)->ComPortThread();
+    CUdpManager* self = static_cast<CUdpManager*>(device);
+    RunWorker(
+        self->m_displayName, [self] { self->ComPortThread(); }, [self] { return self->m_stop.load(); });
     return 0;
 }
 
 unsigned __stdcall CUdpManager::ServerThreadEntry(void* device) {
-    static_cast<CUdpManager*>(device)->ServerThread();
+    CUdpManager* self = static_cast<CUdpManager*>(device);
+    RunWorker(
+        self->m_displayName, [self] { self->ServerThread(); }, [self] { return self->m_stop.load(); });
     return 0;
 }
 

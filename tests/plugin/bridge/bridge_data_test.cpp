@@ -174,6 +174,7 @@ TEST_F(BridgeData, ChunkThatThrowsIsDroppedAndTheDeviceGoesOn) {
     peer2->Write(" too");
     EXPECT_TRUE(peer1->WaitForReceived("kept too"));
     EXPECT_EQ(peer2->Received(), "");
+    EXPECT_TRUE(host.HasLineContaining("[" + std::string(device->GetDisplayName()) + "] Unexpected error: "));
 }
 
 struct FailedStart {

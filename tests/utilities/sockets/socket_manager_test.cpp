@@ -3,6 +3,7 @@
 #include "utilities/CSocketManager.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -227,23 +228,48 @@ TEST(SocketManager, SendToAllDeliversTheWholeBufferToEveryClient) {
         closesocket(s);
 }
 
-TEST(SocketManager, StalledClientLosesTheBufferAndDoesNotHoldUpTheOthers) {
+TEST(SocketManager, StalledClientIsDisconnectedAndSlowReadersGetEveryByte) {
     RecordingManager manager;
     u_short port = manager.Start();
     SOCKET stalled = fwtest::ConnectToLoopback(port);
-    SOCKET reading = fwtest::ConnectToLoopback(port);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 1; }));
+    SOCKET slow = fwtest::ConnectToLoopback(port);
     ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 2; }));
-    // Far more than the socket buffers hold, so the stalled client cannot take it.
-    const std::string data = Pattern(64 << 20);
-    std::string received;
-    std::thread reader([&] { received = ReadExactly(reading, data.size()); });
-    manager.SendToAll(data.data(), static_cast<int>(data.size()));
-    reader.join();
-    EXPECT_TRUE(received == data);
-    // The list is free while and after sending.
+    SOCKET fast = fwtest::ConnectToLoopback(port);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 3; }));
+    // Far more than the socket buffers hold, in chunks as a port thread sends them.
+    const std::string data = Pattern(32 << 20);
+    std::string slowGot, fastGot;
+    std::thread slowReader([&] {
+        char buffer[4096];
+        while (slowGot.size() < data.size()) {
+            const int n = recv(slow, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                break;
+            slowGot.append(buffer, static_cast<size_t>(n));
+            // Reads steadily, far slower than the sender.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::thread fastReader([&] { fastGot = ReadExactly(fast, data.size()); });
+    constexpr size_t kChunk = 1 << 20;
+    for (size_t at = 0; at < data.size(); at += kChunk)
+        manager.SendToAll(data.data() + at, static_cast<int>(kChunk));
+    slowReader.join();
+    fastReader.join();
+    EXPECT_TRUE(slowGot == data) << slowGot.size();
+    EXPECT_TRUE(fastGot == data) << fastGot.size();
+    // The stalled client was let go once, closed by the receive thread, with no gap in what it had.
+    auto gone = manager.Events(SocketEvent::Disconnected);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].index, 0);
     EXPECT_EQ(manager.Clients(), 2u);
+    const std::string stalledGot = ReadExactly(stalled, data.size());
+    EXPECT_LT(stalledGot.size(), data.size());
+    EXPECT_TRUE(data.compare(0, stalledGot.size(), stalledGot) == 0);
     closesocket(stalled);
-    closesocket(reading);
+    closesocket(slow);
+    closesocket(fast);
 }
 
 TEST(SocketManager, ClientLeavingDuringASendDoesNotCutTheBufferShortForTheOthers) {
