@@ -82,6 +82,7 @@ bool CRedirector::Start() {
         return false;
     }
     m_stop = false;
+    m_runningName = m_displayName; // settings may change while the threads run
     if (!StartThread(m_direction1, Port1Thread) || !StartThread(m_direction2, Port2Thread)) {
         StopThreads();
         ClosePorts();
@@ -136,7 +137,7 @@ unsigned __stdcall CRedirector::Port1Thread(void* device) {
     CRedirector* self = static_cast<CRedirector*>(device);
     Direction& direction = self->m_direction1;
     RunWorker(
-        self->m_displayName,
+        self->m_runningName,
         [&] {
             CComPortReader reader(direction.from, &self->m_stop);
             DWORD lastStatus1 = kNothingSeen;
@@ -160,7 +161,7 @@ unsigned __stdcall CRedirector::Port2Thread(void* device) {
     CRedirector* self = static_cast<CRedirector*>(device);
     Direction& direction = self->m_direction2;
     RunWorker(
-        self->m_displayName,
+        self->m_runningName,
         [&] {
             CComPortReader reader(direction.from, &self->m_stop);
             while (!self->m_stop)

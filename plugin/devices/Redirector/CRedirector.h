@@ -74,6 +74,7 @@ private:
     CSpyingSupportedImpl m_spying;
     std::string m_settings;
     std::string m_displayName;
+    std::string m_runningName; // the name the threads log with, taken at Start
     int m_port1Number;
     int m_port2Number;
     std::atomic<bool> m_lineMirroring; // read by thread 1 on every loop, set by SetSettings

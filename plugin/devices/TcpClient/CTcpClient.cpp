@@ -247,7 +247,7 @@ void CTcpClient::WriteToData(const char* data, int length) {
 unsigned __stdcall CTcpClient::ComToTcpThreadEntry(void* device) {
     CTcpClient* client = static_cast<CTcpClient*>(device);
     RunWorker(
-        client->m_displayName, [client] { client->ComToTcpThread(); },
+        client->m_runningName, [client] { client->ComToTcpThread(); },
         [client] { return client->m_stop.load(); });
     client->m_comToTcpRunning = false;
     return 0;
@@ -256,7 +256,7 @@ unsigned __stdcall CTcpClient::ComToTcpThreadEntry(void* device) {
 unsigned __stdcall CTcpClient::TcpToComThreadEntry(void* device) {
     CTcpClient* client = static_cast<CTcpClient*>(device);
     RunWorker(
-        client->m_displayName, [client] { client->TcpToComThread(); },
+        client->m_runningName, [client] { client->TcpToComThread(); },
         [client] { return client->m_stop.load(); });
     client->m_tcpToComRunning = false;
     return 0;
