@@ -223,20 +223,33 @@ bool TtyChannel::ModemStatus(DWORD& status) {
 }
 
 bool TtyChannel::Queues(DWORD& input, DWORD& output) {
-    int queued = 0;
-    if (::ioctl(fd_, FIONREAD, &queued) != 0)
-        return FailErrno();
+    // Polled every millisecond by idle readers, so an idle port costs one system call: the poll
+    // answers both "anything queued?" and "hung up?", and the count is asked only when it can be
+    // above 0.
     pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) < 0)
+        p.revents = POLLIN; // no answer: ask for the count
+    int queued = 0;
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) && ::ioctl(fd_, FIONREAD, &queued) != 0)
+        return FailErrno();
     // A hung-up device (the far end of a pseudo-terminal closed, an adapter pulled) fails once its
     // last bytes are read.
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && queued <= 0)
+    if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && queued <= 0)
         return Fail(ERROR_DEVICE_NOT_CONNECTED);
-    int pending = 0;
-    if (::ioctl(fd_, TIOCOUTQ, &pending) != 0)
-        pending = 0;
     input = static_cast<DWORD>(queued > 0 ? queued : 0);
-    output = static_cast<DWORD>(pending > 0 ? pending : 0);
+    output = QueuedOutput();
     return true;
+}
+
+DWORD TtyChannel::QueuedOutput() {
+    // Only writes fill the output queue: once it was seen empty, it stays empty until the next write.
+    if (!outputMayWait_.exchange(false))
+        return 0;
+    int pending = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending <= 0)
+        return 0;
+    outputMayWait_.store(true);
+    return static_cast<DWORD>(pending);
 }
 
 bool TtyChannel::Purge(DWORD flags) {
@@ -262,6 +275,8 @@ long TtyChannel::Read(void* buffer, std::size_t length) {
 
 long TtyChannel::Write(const void* data, std::size_t length) {
     ssize_t n = ::write(fd_, data, length);
+    if (n > 0)
+        outputMayWait_.store(true); // after the write, so a query that saw it empty asks again
     if (n >= 0)
         return static_cast<long>(n);
     if (errno == EAGAIN || errno == EINTR)

@@ -31,10 +31,12 @@ private:
     TtyChannel(int fd, int wakeFd) : fd_(fd), wakeFd_(wakeFd) {}
     void WaitFor(short events, int milliseconds);
     bool SetModemBits(int bits, bool on);
+    DWORD QueuedOutput();
 
     int fd_;
     int wakeFd_; // readable once cancelled
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> outputMayWait_{true}; // false: the output queue was empty after the last write
 };
 
 } // namespace fw::serial

@@ -94,3 +94,26 @@ TEST(PseudoTerminal, HangUpFailsTheStatusQueryAndWakesAReader) {
     // The device is gone: it cannot be opened again.
     EXPECT_EQ(OpenPort(pty.name), INVALID_HANDLE_VALUE);
 }
+
+TEST(PseudoTerminal, PortCallsRefuseClosedHandlesAndOtherKinds) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    HANDLE port = OpenPort(pty.name);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    COMSTAT status{};
+    DWORD errors = 0, n = 0;
+    char c = 0;
+    for (HANDLE wrong : {event, static_cast<HANDLE>(nullptr)}) {
+        SetLastError(0);
+        EXPECT_FALSE(ClearCommError(wrong, &errors, &status));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        EXPECT_FALSE(ReadFile(wrong, &c, 1, &n, nullptr));
+    }
+    EXPECT_TRUE(ClearCommError(port, &errors, &status));
+    ASSERT_TRUE(CloseHandle(port));
+    SetLastError(0);
+    EXPECT_FALSE(ClearCommError(port, &errors, &status));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_TRUE(CloseHandle(event));
+}
