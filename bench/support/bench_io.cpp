@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+#include <algorithm>
 
 namespace bench {
 
@@ -47,6 +49,47 @@ bool Pty::Open() {
 Pty::~Pty() {
     CloseFd(master);
     CloseFd(slave);
+}
+
+bool WriteAllFd(int fd, const unsigned char* data, size_t count, std::chrono::milliseconds stall) {
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, data + done, count - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        if (!WaitFd(fd, POLLOUT, static_cast<int>(stall.count())))
+            return false;
+    }
+    return true;
+}
+
+bool ReceiveChecked(int fd, size_t count, std::chrono::milliseconds stall, std::string* why) {
+    std::vector<unsigned char> buffer(1 << 16);
+    uint64_t position = 0;
+    while (position < count) {
+        if (!WaitFd(fd, POLLIN, static_cast<int>(stall.count()))) {
+            *why = "stalled after " + std::to_string(position) + " bytes";
+            return false;
+        }
+        ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), static_cast<size_t>(count - position)));
+        if (n <= 0) {
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            *why = "closed after " + std::to_string(position) + " bytes";
+            return false;
+        }
+        for (ssize_t i = 0; i < n; ++i)
+            if (buffer[static_cast<size_t>(i)] != PatternByte(position + static_cast<uint64_t>(i))) {
+                *why = "wrong byte at " + std::to_string(position + static_cast<uint64_t>(i));
+                return false;
+            }
+        position += static_cast<uint64_t>(n);
+    }
+    return true;
 }
 
 void Drain(int fd, std::chrono::milliseconds quiet) {

@@ -31,6 +31,11 @@ struct Pty {
     ~Pty();
 };
 
+// Writes all of it to a non-blocking descriptor; false when the other side takes nothing for `stall`.
+bool WriteAllFd(int fd, const unsigned char* data, size_t count, std::chrono::milliseconds stall = 20s);
+// Reads exactly `count` bytes and checks them against the pattern; false on a mismatch or a stall.
+bool ReceiveChecked(int fd, size_t count, std::chrono::milliseconds stall, std::string* why);
+
 // Reads and drops what arrives on fd until it has been quiet for `quiet`.
 void Drain(int fd, std::chrono::milliseconds quiet);
 
