@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -92,12 +93,74 @@ std::unique_ptr<Channel> TtyChannel::Open(const std::string& path) {
         FailErrno();
         return nullptr;
     }
-    return std::unique_ptr<Channel>(new TtyChannel(fd, wakeFd));
+    auto channel = std::unique_ptr<TtyChannel>(new TtyChannel(fd, wakeFd));
+    channel->StartWatching();
+    return channel;
 }
 
 TtyChannel::~TtyChannel() {
+    if (watcher_.joinable()) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(wakeFd_, &one, sizeof one);
+        watcher_.join();
+    }
+    if (epollFd_ >= 0)
+        ::close(epollFd_);
     ::close(fd_);
     ::close(wakeFd_);
+}
+
+namespace {
+enum : uint32_t { kWakeEvent, kInputEvent };
+} // namespace
+
+void TtyChannel::StartWatching() {
+    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epollFd_ < 0)
+        return;
+    epoll_event wake{EPOLLIN, {.u32 = kWakeEvent}};
+    epoll_event input{EPOLLIN | EPOLLONESHOT, {.u32 = kInputEvent}};
+    if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wake) != 0 ||
+        ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd_, &input) != 0)
+        return;
+    try {
+        watched_.store(true);
+        watcher_ = std::thread([this] { Watch(); });
+    } catch (...) {
+        watched_.store(false); // no watcher: every query asks the device
+    }
+}
+
+void TtyChannel::Watch() {
+    for (;;) {
+        epoll_event events[2];
+        int n = ::epoll_wait(epollFd_, events, 2, -1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        bool woken = n < 0;
+        for (int i = 0; i < n; ++i) {
+            if (events[i].data.u32 == kWakeEvent)
+                woken = true;
+            else
+                inputMayWait_.store(true); // input, or a hang-up
+        }
+        if (woken) {
+            watched_.store(false);
+            return;
+        }
+    }
+}
+
+bool TtyChannel::InputKnownAbsent() const {
+    return watched_.load() && !inputMayWait_.load();
+}
+
+void TtyChannel::ExpectNoInput() {
+    // Armed again after the look that found nothing: input that came since reports at once.
+    inputMayWait_.store(false);
+    epoll_event input{EPOLLIN | EPOLLONESHOT, {.u32 = kInputEvent}};
+    if (::epoll_ctl(epollFd_, EPOLL_CTL_MOD, fd_, &input) != 0)
+        inputMayWait_.store(true);
 }
 
 bool TtyChannel::ApplyState(const DCB& dcb) {
@@ -223,9 +286,15 @@ bool TtyChannel::ModemStatus(DWORD& status) {
 }
 
 bool TtyChannel::Queues(DWORD& input, DWORD& output) {
-    // Polled every millisecond by idle readers, so an idle port costs one system call: the poll
-    // answers both "anything queued?" and "hung up?", and the count is asked only when it can be
-    // above 0.
+    // Readers ask every millisecond. While the watcher has seen nothing arrive (no input, no hang-up)
+    // since a look found the queue empty, the answer is known without asking the device.
+    output = QueuedOutput();
+    if (InputKnownAbsent()) {
+        input = 0;
+        return true;
+    }
+    // The poll answers both "anything queued?" and "hung up?"; the count is asked only when it can
+    // be above 0.
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) < 0)
         p.revents = POLLIN; // no answer: ask for the count
@@ -237,13 +306,14 @@ bool TtyChannel::Queues(DWORD& input, DWORD& output) {
     if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && queued <= 0)
         return Fail(ERROR_DEVICE_NOT_CONNECTED);
     input = static_cast<DWORD>(queued > 0 ? queued : 0);
-    output = QueuedOutput();
+    if (input == 0 && watched_.load())
+        ExpectNoInput();
     return true;
 }
 
 DWORD TtyChannel::QueuedOutput() {
     // Only writes fill the output queue: once it was seen empty, it stays empty until the next write.
-    if (!outputMayWait_.exchange(false))
+    if (!outputMayWait_.load() || !outputMayWait_.exchange(false))
         return 0;
     int pending = 0;
     if (::ioctl(fd_, TIOCOUTQ, &pending) != 0 || pending <= 0)
