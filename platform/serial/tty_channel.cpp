@@ -332,6 +332,12 @@ bool TtyChannel::Purge(DWORD flags) {
 
 long TtyChannel::Read(void* buffer, std::size_t length) {
     ssize_t n = ::read(fd_, buffer, length);
+    const int error = errno;
+    // Bytes (more may wait), a hang-up or an error: news for the next query, even before the watcher
+    // has run.
+    if (!(n < 0 && (error == EAGAIN || error == EINTR)))
+        inputMayWait_.store(true);
+    errno = error;
     if (n > 0)
         return static_cast<long>(n);
     if (n == 0 && length > 0)
@@ -356,7 +362,8 @@ long TtyChannel::Write(const void* data, std::size_t length) {
 
 void TtyChannel::WaitFor(short events, int milliseconds) {
     pollfd p[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
-    ::poll(p, 2, milliseconds);
+    if (::poll(p, 2, milliseconds) > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
+        inputMayWait_.store(true);
 }
 
 void TtyChannel::WaitReadable(int milliseconds) {
