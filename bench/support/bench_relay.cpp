@@ -134,8 +134,8 @@ bool Handshake(End& from, End& to) {
     return false;
 }
 
-// Sends `bytes` of the pattern from one end to the other, checked there; MB/s, or the reason in *why.
-// At most `window` bytes are on their way at once, so datagrams are not dropped for want of room.
+} // namespace
+
 std::optional<double> Throughput(End& from, End& to, size_t bytes, std::string* why) {
     const size_t window = from.datagram || to.datagram ? 64 * 1024 : SIZE_MAX;
     std::atomic<uint64_t> received{0};
@@ -200,17 +200,16 @@ std::optional<double> Throughput(End& from, End& to, size_t bytes, std::string* 
     return static_cast<double>(bytes) / 1e6 / std::chrono::duration<double>(elapsed).count();
 }
 
-// 32-byte messages from a, echoed at b; p50 and p99 in microseconds.
-std::optional<std::pair<double, double>> RoundTrips(Trial& trial, int count, std::string* why) {
+std::optional<std::pair<double, double>> RoundTrips(End& a, End& b, int count, std::string* why) {
     std::atomic<bool> stop{false};
     std::thread echo([&] {
         unsigned char buffer[65536];
         while (!stop.load()) {
-            if (!WaitFd(trial.b.fd, POLLIN, 50))
+            if (!WaitFd(b.fd, POLLIN, 50))
                 continue;
-            long n = trial.b.Read(buffer, sizeof(buffer));
+            long n = b.Read(buffer, sizeof(buffer));
             if (n > 0)
-                WriteAll(trial.b, buffer, static_cast<size_t>(n), 5s);
+                WriteAll(b, buffer, static_cast<size_t>(n), 5s);
         }
     });
     const unsigned char message[] = "ping-0123456789abcdefghijklmno\n";
@@ -219,11 +218,11 @@ std::optional<std::pair<double, double>> RoundTrips(Trial& trial, int count, std
     bool failed = false;
     for (int i = 0; i < count + 100 && !failed; ++i) {
         const auto begin = Clock::now();
-        failed = !WriteAll(trial.a, message, size, 5s);
+        failed = !WriteAll(a, message, size, 5s);
         size_t got = 0;
         unsigned char buffer[256];
         while (!failed && got < size) {
-            long n = WaitFd(trial.a.fd, POLLIN, 5000) ? trial.a.Read(buffer, sizeof(buffer)) : -1;
+            long n = WaitFd(a.fd, POLLIN, 5000) ? a.Read(buffer, sizeof(buffer)) : -1;
             if (n < 0)
                 failed = true;
             got += static_cast<size_t>(std::max(0L, n));
@@ -242,8 +241,6 @@ std::optional<std::pair<double, double>> RoundTrips(Trial& trial, int count, std
                           samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]);
 }
 
-} // namespace
-
 void MeasureRelay(Trial& trial, const Options& options, Report& report, size_t subject,
                   const std::string& aName, const std::string& bName) {
     const std::string toB = aName + " -> " + bName + " (MB/s)", toA = bName + " -> " + aName + " (MB/s)";
@@ -259,7 +256,7 @@ void MeasureRelay(Trial& trial, const Options& options, Report& report, size_t s
     }
     DrainEnds(trial);
     std::string why;
-    auto trips = RoundTrips(trial, options.roundTrips, &why);
+    auto trips = RoundTrips(trial.a, trial.b, options.roundTrips, &why);
     report.Add(rtt + " p50 (us)", 0, subject, trips ? std::optional(trips->first) : std::nullopt);
     report.Add(rtt + " p99 (us)", 0, subject, trips ? std::optional(trips->second) : std::nullopt);
     if (!trips)

@@ -69,6 +69,12 @@ struct Contender {
 int RunRelayBench(const Options& options, const std::vector<Contender>& contenders, const std::string& aName,
                   const std::string& bName);
 
+// Sends `bytes` of the pattern from one end to the other, checked there; MB/s, or the reason in *why.
+// With a datagram end, at most 64 KiB are on their way at once, so none is dropped for want of room.
+std::optional<double> Throughput(End& from, End& to, size_t bytes, std::string* why);
+// 32-byte messages from a, echoed at b, `count` times after 100 warm-up trips: p50 and p99 in us.
+std::optional<std::pair<double, double>> RoundTrips(End& a, End& b, int count, std::string* why);
+
 // The measures of one run, added to the report under the subject's index.
 void MeasureRelay(Trial& trial, const Options& options, Report& report, size_t subject,
                   const std::string& aName, const std::string& bName);

@@ -32,24 +32,6 @@ struct Server {
     std::function<std::unique_ptr<Subject>(uint16_t port)> make;
 };
 
-bool SendPattern(int fd, size_t count) {
-    std::vector<unsigned char> buffer(1 << 16);
-    uint64_t position = 0;
-    while (position < count) {
-        size_t chunk = std::min(buffer.size(), static_cast<size_t>(count - position));
-        FillPattern(buffer.data(), chunk, position);
-        size_t done = 0;
-        while (done < chunk) {
-            ssize_t n = ::send(fd, buffer.data() + done, chunk - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += static_cast<size_t>(n);
-        }
-        position += chunk;
-    }
-    return true;
-}
-
 double MBs(size_t bytes, Clock::duration elapsed) {
     return static_cast<double>(bytes) / 1e6 / std::chrono::duration<double>(elapsed).count();
 }
@@ -84,72 +66,38 @@ bool Handshake(Pty& pty, const std::vector<int>& clients) {
     return true;
 }
 
+// One client beside the far end of the port, for the measures both kinds of benchmark share.
+struct OneClient {
+    End client, port;
+    bool Connect(Pty& pty, uint16_t tcpPort) {
+        client.fd = bench::Connect(tcpPort);
+        End::Borrow(port, pty.master);
+        return client.fd >= 0;
+    }
+};
+
 std::optional<std::pair<double, double>> RoundTrips(Pty& pty, uint16_t port, int count, std::string* why) {
-    int client = Connect(port);
-    if (client < 0) {
+    OneClient one;
+    if (!one.Connect(pty, port)) {
         *why = "no connection";
         return std::nullopt;
     }
-    std::atomic<bool> stop{false};
-    // The device at the far end echoes what it gets.
-    std::thread echo([&] {
-        unsigned char buffer[65536];
-        while (!stop.load()) {
-            if (!WaitFd(pty.master, POLLIN, 50))
-                continue;
-            ssize_t n = ::read(pty.master, buffer, sizeof(buffer));
-            if (n > 0)
-                WriteAllFd(pty.master, buffer, static_cast<size_t>(n));
-        }
-    });
-    std::vector<double> samples;
-    const char message[] = "ping-0123456789abcdefghijklmno\n"; // 32 bytes
-    const size_t size = sizeof(message) - 1;
-    bool failed = false;
-    for (int i = 0; i < count + 100 && !failed; ++i) {
-        auto begin = Clock::now();
-        if (::send(client, message, size, MSG_NOSIGNAL) != static_cast<ssize_t>(size))
-            failed = true;
-        size_t got = 0;
-        char buffer[256];
-        while (!failed && got < size) {
-            ssize_t n = WaitFd(client, POLLIN, 5000) ? ::recv(client, buffer, sizeof(buffer), 0) : -1;
-            if (n <= 0)
-                failed = true;
-            else
-                got += static_cast<size_t>(n);
-        }
-        if (i >= 100)
-            samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
-    }
-    stop = true;
-    echo.join();
-    ::close(client);
+    auto trips = bench::RoundTrips(one.client, one.port, count, why);
+    CloseFd(one.client.fd);
     Drain(pty.master, kSettle);
-    if (failed) {
-        *why = "round trip lost";
-        return std::nullopt;
-    }
-    std::sort(samples.begin(), samples.end());
-    return std::make_pair(samples[samples.size() / 2],
-                          samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]);
+    return trips;
 }
 
 std::optional<double> ToPort(Pty& pty, uint16_t port, size_t bytes, std::string* why) {
-    int client = Connect(port);
-    if (client < 0) {
+    OneClient one;
+    if (!one.Connect(pty, port)) {
         *why = "no connection";
         return std::nullopt;
     }
-    auto begin = Clock::now();
-    std::thread sender([&] { SendPattern(client, bytes); });
-    bool ok = ReceiveChecked(pty.master, bytes, 20s, why);
-    auto elapsed = Clock::now() - begin;
-    ::shutdown(client, SHUT_RDWR);
-    sender.join();
-    ::close(client);
+    auto rate = Throughput(one.client, one.port, bytes, why);
+    CloseFd(one.client.fd);
     Drain(pty.master, kSettle);
-    return ok ? std::optional(MBs(bytes, elapsed)) : std::nullopt;
+    return rate;
 }
 
 // The far end writes `bytes` once; every client must receive all of it.
