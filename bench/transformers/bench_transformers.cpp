@@ -1,10 +1,13 @@
 // Megabytes per second through each transformer, fed in chunks as the Bridge feeds them.
 //   bench_transformers --make-data FILE MEBIBYTES   writes the test traffic (text lines)
 //   bench_transformers DATA [OUTDIR]                times every case; with OUTDIR, also writes each
-//                                                   case's output (64 KiB chunks) for comparison
+//                                                   case's output at every chunk size for comparison
+//   bench_transformers --filter CASE FILE           one case as a whole process, as sed runs: reads
+//                                                   FILE in 64 KiB chunks, writes the output to stdout
 #include "transformers/TransformerFactory.h"
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -69,11 +72,37 @@ double RunOnce(ITransformer& transformer, const std::vector<char>& data, size_t 
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+int Filter(long index, const char* path) {
+    if (index < 0 || index >= static_cast<long>(std::size(kCases)))
+        return 2;
+    const auto transformer = TransformerFactory::Create(kCases[index].type);
+    transformer->LoadSettings(kCases[index].record);
+    std::FILE* in = std::fopen(path, "rb");
+    if (!in)
+        return 1;
+    std::vector<char> chunk;
+    for (;;) {
+        chunk.resize(65536);
+        const size_t n = std::fread(chunk.data(), 1, chunk.size(), in);
+        if (n == 0)
+            break;
+        chunk.resize(n);
+        // As the Bridge hands it on: transformed when enabled, nothing while it waits for more.
+        if (transformer->PutData(chunk) && !transformer->GetData(chunk))
+            chunk.clear();
+        std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+    }
+    std::fclose(in);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--make-data")
         return MakeData(argv[2], std::atol(argv[3]));
+    if (argc == 4 && std::string(argv[1]) == "--filter")
+        return Filter(std::atol(argv[2]), argv[3]);
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s DATA [OUTDIR] | --make-data FILE MEBIBYTES\n", argv[0]);
         return 2;
@@ -96,11 +125,12 @@ int main(int argc, char** argv) {
                 const auto transformer = TransformerFactory::Create(kCases[c].type);
                 transformer->LoadSettings(kCases[c].record);
                 std::string output;
-                const bool keep = outDir && chunkSize == 65536 && bytes == 0;
+                const bool keep = outDir && bytes == 0;
                 seconds += RunOnce(*transformer, data, chunkSize, keep ? &output : nullptr);
                 bytes += data.size();
                 if (keep) {
-                    const std::string path = std::string(outDir) + "/case" + std::to_string(c) + ".out";
+                    const std::string path = std::string(outDir) + "/case" + std::to_string(c) + "." +
+                                             std::to_string(chunkSize) + ".out";
                     std::ofstream(path, std::ios::binary) << output;
                 }
             } while (seconds < 0.5);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,21 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         const Slot* slot = Locate(handle);
         return slot ? slot->object : nullptr;
+    }
+
+    // The object as a U, or null when the handle is dead or names another kind. Polled calls go
+    // through here: one reference is taken, and a final kind is told by its type alone.
+    template <class U> std::shared_ptr<U> FindAs(uint64_t handle) const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const Slot* slot = Locate(handle);
+        if (!slot)
+            return nullptr;
+        U* object;
+        if constexpr (std::is_final_v<U>)
+            object = typeid(*slot->object) == typeid(U) ? static_cast<U*>(slot->object.get()) : nullptr;
+        else
+            object = dynamic_cast<U*>(slot->object.get());
+        return object ? std::shared_ptr<U>(slot->object, object) : nullptr;
     }
 
     // Takes the object out; the slot's generation moves on, so the old handle is dead from now on.

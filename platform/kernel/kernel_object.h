@@ -39,11 +39,12 @@ private:
     bool signaled_;
 };
 
+HandleTable<KernelObject>& KernelTable();
 HANDLE InsertKernelObject(std::shared_ptr<KernelObject> object);
 std::shared_ptr<KernelObject> FindKernelObject(HANDLE handle);
 std::shared_ptr<KernelObject> RemoveKernelObject(HANDLE handle);
 template <class T> std::shared_ptr<T> FindKernel(HANDLE handle) {
-    return std::dynamic_pointer_cast<T>(FindKernelObject(handle));
+    return KernelTable().FindAs<T>(reinterpret_cast<uint64_t>(handle));
 }
 
 } // namespace fw

@@ -2,22 +2,21 @@
 
 namespace fw {
 
-namespace {
-HandleTable<KernelObject>& Table() {
-    return Immortal<HandleTable<KernelObject>>(kKernelTag);
+HandleTable<KernelObject>& KernelTable() {
+    static HandleTable<KernelObject>& table = Immortal<HandleTable<KernelObject>>(kKernelTag);
+    return table;
 }
-} // namespace
 
 HANDLE InsertKernelObject(std::shared_ptr<KernelObject> object) {
-    return reinterpret_cast<HANDLE>(Table().Insert(std::move(object)));
+    return reinterpret_cast<HANDLE>(KernelTable().Insert(std::move(object)));
 }
 
 std::shared_ptr<KernelObject> FindKernelObject(HANDLE handle) {
-    return Table().Find(reinterpret_cast<uint64_t>(handle));
+    return KernelTable().Find(reinterpret_cast<uint64_t>(handle));
 }
 
 std::shared_ptr<KernelObject> RemoveKernelObject(HANDLE handle) {
-    return Table().Remove(reinterpret_cast<uint64_t>(handle));
+    return KernelTable().Remove(reinterpret_cast<uint64_t>(handle));
 }
 
 bool Waitable::Wait(DWORD milliseconds) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <time.h>
 
 namespace {
 std::atomic<FW_TICK_SOURCE> gTickSource{nullptr};
@@ -20,11 +21,27 @@ void fw_SetTickSource(FW_TICK_SOURCE source) {
     gTickSource.store(source);
 }
 
+namespace {
+// When the calling thread last woke from a pause (the coarse clock: a read costs no system call).
+thread_local timespec tWoke{};
+
+long long MicrosecondsSince(const timespec& then) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return (now.tv_sec - then.tv_sec) * 1000000LL + (now.tv_nsec - then.tv_nsec) / 1000;
+}
+} // namespace
+
 void Sleep(DWORD milliseconds) {
-    if (milliseconds == 0)
-        std::this_thread::yield();
-    else
+    if (milliseconds != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &tWoke);
+        return;
+    }
+    // A thread that woke from a pause within the last scheduler tick holds a fresh time slice: it has
+    // no remainder to give up, and a yield would only cost a trip through the scheduler.
+    if (MicrosecondsSince(tWoke) >= 4000)
+        std::this_thread::yield();
 }
 
 DWORD GetTickCount() {

@@ -35,7 +35,9 @@ public:
     // The handle was closed: wake every wait now and later, and give up the exclusive claim.
     virtual void Cancel() = 0;
 
-    // Fake ports record each call; false makes the call fail.
+    // Fake ports record each call; false makes the call fail. Others record nothing, so their
+    // callers need not describe the call.
+    virtual bool Records() const { return false; }
     virtual bool Observe(const FakePortCall& /*call*/) { return true; }
 };
 

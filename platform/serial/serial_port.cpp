@@ -62,6 +62,8 @@ void SerialPort::Shut() {
 }
 
 bool SerialPort::Observe(const char* function, DWORD argument) {
+    if (!channel_->Records())
+        return true;
     FakePortCall call;
     call.function = function;
     call.argument = argument;

@@ -13,7 +13,7 @@
 
 namespace fw::serial {
 
-class SerialPort : public FileObject {
+class SerialPort final : public FileObject {
 public:
     SerialPort(std::unique_ptr<Channel> channel, bool overlapped);
     ~SerialPort() override;

@@ -151,6 +151,7 @@ public:
         end_->cable->changed.notify_all();
     }
 
+    bool Records() const override { return end_->fake != nullptr; }
     bool Observe(const FakePortCall& call) override {
         if (!end_->fake)
             return true;

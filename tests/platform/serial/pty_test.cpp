@@ -68,6 +68,25 @@ TEST(PseudoTerminal, OpensRawAndExclusivelyAndMovesBytesBothWays) {
     CloseHandle(port);
 }
 
+TEST(PseudoTerminal, BytesArrivingAfterAnEmptyLookAreCounted) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    HANDLE port = OpenPort(pty.name);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    SetTimeouts(port, MAXDWORD, 0, 0);
+    for (size_t size : {1u, 5u, 300u}) {
+        ASSERT_EQ(Queued(port), 0u);
+        const std::string sent(size, 'q');
+        ASSERT_EQ(::write(pty.master, sent.data(), size), static_cast<ssize_t>(size));
+        EXPECT_TRUE(fwtest::WaitUntil([&] { return Queued(port) == size; })) << size;
+        std::string got(size, '\0');
+        DWORD n = 0;
+        ASSERT_TRUE(ReadFile(port, got.data(), static_cast<DWORD>(size), &n, nullptr));
+        EXPECT_EQ(got.substr(0, n), sent);
+    }
+    CloseHandle(port);
+}
+
 TEST(PseudoTerminal, HangUpFailsTheStatusQueryAndWakesAReader) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
@@ -93,4 +112,27 @@ TEST(PseudoTerminal, HangUpFailsTheStatusQueryAndWakesAReader) {
     CloseHandle(port);
     // The device is gone: it cannot be opened again.
     EXPECT_EQ(OpenPort(pty.name), INVALID_HANDLE_VALUE);
+}
+
+TEST(PseudoTerminal, PortCallsRefuseClosedHandlesAndOtherKinds) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    HANDLE port = OpenPort(pty.name);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    COMSTAT status{};
+    DWORD errors = 0, n = 0;
+    char c = 0;
+    for (HANDLE wrong : {event, static_cast<HANDLE>(nullptr)}) {
+        SetLastError(0);
+        EXPECT_FALSE(ClearCommError(wrong, &errors, &status));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        EXPECT_FALSE(ReadFile(wrong, &c, 1, &n, nullptr));
+    }
+    EXPECT_TRUE(ClearCommError(port, &errors, &status));
+    ASSERT_TRUE(CloseHandle(port));
+    SetLastError(0);
+    EXPECT_FALSE(ClearCommError(port, &errors, &status));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_TRUE(CloseHandle(event));
 }

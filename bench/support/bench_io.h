@@ -1,0 +1,55 @@
+// The far ends a benchmark plays: pseudo-terminals and loopback sockets, and transfers of a known byte
+// pattern that the receiver checks byte for byte.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/socket.h>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The byte at a position of every checked stream.
+inline unsigned char PatternByte(uint64_t position) {
+    return static_cast<unsigned char>((position ^ (position >> 8) ^ (position >> 19)) * 131u + 7u);
+}
+void FillPattern(unsigned char* out, size_t count, uint64_t position);
+
+bool WaitFd(int fd, short events, int timeoutMs);
+void CloseFd(int& fd);
+
+// A pseudo-terminal: the server under test opens `path`; the bench holds the master.
+struct Pty {
+    int master = -1;
+    int slave = -1; // kept open, so the master never sees a hang-up between servers
+    std::string path;
+    bool Open();
+    ~Pty();
+};
+
+// Writes all of it to a non-blocking descriptor; false when the other side takes nothing for `stall`.
+bool WriteAllFd(int fd, const unsigned char* data, size_t count, std::chrono::milliseconds stall = 20s);
+// Reads exactly `count` bytes and checks them against the pattern; false on a mismatch or a stall.
+bool ReceiveChecked(int fd, size_t count, std::chrono::milliseconds stall, std::string* why);
+
+// Reads and drops what arrives on fd until it has been quiet for `quiet`.
+void Drain(int fd, std::chrono::milliseconds quiet);
+
+// A TCP connection to 127.0.0.1:port (TCP_NODELAY), or -1.
+int Connect(uint16_t port);
+// Retries Connect until `within` passes.
+int ConnectWithin(uint16_t port, std::chrono::milliseconds within);
+// A port nobody uses now (type: SOCK_STREAM or SOCK_DGRAM).
+uint16_t FreePort(int type = SOCK_STREAM);
+// A listening TCP socket on 127.0.0.1:port, or -1.
+int Listen(uint16_t port);
+// Accepts one connection (TCP_NODELAY), or -1 when none comes within the time.
+int AcceptWithin(int listener, std::chrono::milliseconds within);
+// A UDP socket bound to 127.0.0.1:port with large buffers, or -1.
+int BindUdp(uint16_t port);
+
+} // namespace bench

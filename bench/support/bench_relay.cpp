@@ -1,0 +1,323 @@
+#include "bench_relay.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace bench {
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i], value = argv[i + 1];
+        if (key == "--host")
+            options.host = value;
+        else if (key == "--base-host")
+            options.baseHost = value;
+        else if (key == "--socat")
+            options.socat = value;
+        else if (key == "--ser2net")
+            options.ser2net = value;
+        else if (key == "--work")
+            options.workDir = value;
+        else if (key == "--runs")
+            options.runs = std::max(1, std::atoi(value.c_str()));
+        else if (key == "--mib")
+            options.mebibytes = static_cast<size_t>(std::atoi(value.c_str()));
+        else if (key == "--fanout-mib")
+            options.fanoutMebibytes = static_cast<size_t>(std::atoi(value.c_str()));
+        else if (key == "--idle")
+            options.idleSeconds = std::atoi(value.c_str());
+        else if (key == "--round-trips")
+            options.roundTrips = std::atoi(value.c_str());
+    }
+    if (options.host.empty()) {
+        std::fprintf(stderr,
+                     "usage: %s --host PATH/ferrowind-host [--base-host PATH] [--socat PATH] "
+                     "[--ser2net PATH] [--work DIR] [--runs N] [--mib N] [--fanout-mib N] "
+                     "[--idle SECONDS] [--round-trips N]\n",
+                     argv[0]);
+        std::exit(2);
+    }
+    return options;
+}
+
+End::~End() {
+    if (owned)
+        CloseFd(fd);
+}
+
+void End::Borrow(End& end, int fd) {
+    end.fd = fd;
+    end.owned = false;
+}
+
+void End::Datagram(End& end, int fd, uint16_t toPort) {
+    end.fd = fd;
+    end.datagram = true;
+    end.to.sin_family = AF_INET;
+    end.to.sin_port = htons(toPort);
+    end.to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    end.maxWrite = 1024;
+}
+
+long End::Write(const unsigned char* data, size_t count) {
+    ssize_t n;
+    count = std::min(count, maxWrite);
+    if (datagram)
+        n = ::sendto(fd, data, count, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    else
+        n = ::send(fd, data, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK)
+        n = ::write(fd, data, count); // a pseudo-terminal's master, non-blocking
+    if (n >= 0)
+        return static_cast<long>(n);
+    return errno == EAGAIN || errno == EINTR || errno == ENOBUFS ? 0 : -1;
+}
+
+long End::Read(unsigned char* buffer, size_t count) {
+    ssize_t n = ::recv(fd, buffer, count, MSG_DONTWAIT);
+    if (n < 0 && errno == ENOTSOCK)
+        n = ::read(fd, buffer, count);
+    if (n > 0)
+        return static_cast<long>(n);
+    if (n == 0 && !datagram)
+        return -1;
+    return n < 0 && errno != EAGAIN && errno != EINTR ? -1 : 0;
+}
+
+namespace {
+
+bool WriteAll(End& end, const unsigned char* data, size_t count, std::chrono::milliseconds stall) {
+    size_t done = 0;
+    while (done < count) {
+        long n = end.Write(data + done, count - done);
+        if (n < 0)
+            return false;
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (!WaitFd(end.fd, POLLOUT, static_cast<int>(stall.count())))
+            return false;
+    }
+    return true;
+}
+
+void DrainEnds(Trial& trial) {
+    for (int quiet = 0; quiet < 3; ++quiet) {
+        std::this_thread::sleep_for(100ms);
+        unsigned char buffer[65536];
+        for (End* end : {&trial.a, &trial.b})
+            while (end->Read(buffer, sizeof(buffer)) > 0)
+                quiet = 0;
+    }
+}
+
+// Markers from one end until the other sees one: the path is live end to end.
+bool Handshake(End& from, End& to) {
+    const auto end = Clock::now() + 15s;
+    const unsigned char marker = 'S';
+    while (Clock::now() < end) {
+        if (from.Write(&marker, 1) < 0)
+            return false;
+        unsigned char buffer[4096];
+        if (WaitFd(to.fd, POLLIN, 20) && to.Read(buffer, sizeof(buffer)) > 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<double> Throughput(End& from, End& to, size_t bytes, std::string* why) {
+    const size_t window = from.datagram || to.datagram ? 64 * 1024 : SIZE_MAX;
+    std::atomic<uint64_t> received{0};
+    std::atomic<bool> stop{false};
+    bool sent = true;
+    const auto begin = Clock::now();
+    std::thread sender([&] {
+        std::vector<unsigned char> buffer(1 << 16);
+        uint64_t position = 0;
+        while (position < bytes && !stop.load()) {
+            size_t room = window == SIZE_MAX ? buffer.size() : window - (position - received.load());
+            if (room == 0 || room > window) {
+                std::this_thread::sleep_for(50us);
+                continue;
+            }
+            size_t chunk = std::min({buffer.size(), room, bytes - position, from.maxWrite});
+            FillPattern(buffer.data(), chunk, position);
+            long n = from.Write(buffer.data(), chunk);
+            if (n < 0) {
+                sent = false;
+                return;
+            }
+            if (n == 0)
+                WaitFd(from.fd, POLLOUT, 100);
+            position += static_cast<uint64_t>(n);
+        }
+    });
+    std::vector<unsigned char> buffer(1 << 16);
+    uint64_t position = 0;
+    bool ok = true;
+    while (position < bytes) {
+        if (!WaitFd(to.fd, POLLIN, 10000)) {
+            *why = "stalled after " + std::to_string(position) + " bytes";
+            ok = false;
+            break;
+        }
+        long n = to.Read(buffer.data(), std::min(buffer.size(), bytes - position));
+        if (n < 0) {
+            *why = "closed after " + std::to_string(position) + " bytes";
+            ok = false;
+            break;
+        }
+        for (long i = 0; i < n && ok; ++i)
+            if (buffer[static_cast<size_t>(i)] != PatternByte(position + static_cast<uint64_t>(i))) {
+                *why = "wrong byte at " + std::to_string(position + static_cast<uint64_t>(i));
+                ok = false;
+            }
+        if (!ok)
+            break;
+        position += static_cast<uint64_t>(n);
+        received.store(position);
+    }
+    const auto elapsed = Clock::now() - begin;
+    stop = true;
+    sender.join();
+    if (!sent && ok) {
+        *why = "the sender's end failed";
+        ok = false;
+    }
+    if (!ok)
+        return std::nullopt;
+    return static_cast<double>(bytes) / 1e6 / std::chrono::duration<double>(elapsed).count();
+}
+
+std::optional<std::pair<double, double>> RoundTrips(End& a, End& b, int count, std::string* why) {
+    std::atomic<bool> stop{false};
+    std::thread echo([&] {
+        unsigned char buffer[65536];
+        while (!stop.load()) {
+            if (!WaitFd(b.fd, POLLIN, 50))
+                continue;
+            long n = b.Read(buffer, sizeof(buffer));
+            if (n > 0)
+                WriteAll(b, buffer, static_cast<size_t>(n), 5s);
+        }
+    });
+    const unsigned char message[] = "ping-0123456789abcdefghijklmno\n";
+    const size_t size = sizeof(message) - 1;
+    std::vector<double> samples;
+    bool failed = false;
+    for (int i = 0; i < count + 100 && !failed; ++i) {
+        const auto begin = Clock::now();
+        failed = !WriteAll(a, message, size, 5s);
+        size_t got = 0;
+        unsigned char buffer[256];
+        while (!failed && got < size) {
+            long n = WaitFd(a.fd, POLLIN, 5000) ? a.Read(buffer, sizeof(buffer)) : -1;
+            if (n < 0)
+                failed = true;
+            got += static_cast<size_t>(std::max(0L, n));
+        }
+        if (i >= 100)
+            samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+    }
+    stop = true;
+    echo.join();
+    if (failed) {
+        *why = "a round trip was lost";
+        return std::nullopt;
+    }
+    std::sort(samples.begin(), samples.end());
+    return std::make_pair(samples[samples.size() / 2],
+                          samples[std::min(samples.size() - 1, samples.size() * 99 / 100)]);
+}
+
+void MeasureRelay(Trial& trial, const Options& options, Report& report, size_t subject,
+                  const std::string& aName, const std::string& bName) {
+    const std::string toB = aName + " -> " + bName + " (MB/s)", toA = bName + " -> " + aName + " (MB/s)";
+    const std::string rtt = "round trip " + aName + " -> " + bName + " -> " + aName;
+    auto lose = [&](const std::string& what, const std::string& why) {
+        report.Note(subject, what + ": " + why);
+    };
+    if (!Handshake(trial.a, trial.b) || !Handshake(trial.b, trial.a)) {
+        lose("start", "data never crossed");
+        for (const std::string& m : {rtt + " p50 (us)", rtt + " p99 (us)", toB, toA})
+            report.Add(m, 1, subject, std::nullopt);
+        return;
+    }
+    DrainEnds(trial);
+    std::string why;
+    auto trips = RoundTrips(trial.a, trial.b, options.roundTrips, &why);
+    report.Add(rtt + " p50 (us)", 0, subject, trips ? std::optional(trips->first) : std::nullopt);
+    report.Add(rtt + " p99 (us)", 0, subject, trips ? std::optional(trips->second) : std::nullopt);
+    if (!trips)
+        lose("round trip", why);
+    DrainEnds(trial);
+    const size_t bytes = options.mebibytes << 20;
+    auto forward = Throughput(trial.a, trial.b, bytes, &why);
+    report.Add(toB, 1, subject, forward);
+    if (!forward)
+        lose(aName + " -> " + bName, why);
+    DrainEnds(trial);
+    auto backward = Throughput(trial.b, trial.a, bytes, &why);
+    report.Add(toA, 1, subject, backward);
+    if (!backward)
+        lose(bName + " -> " + aName, why);
+    DrainEnds(trial);
+    const double before = TreeCpuSeconds(trial.subject->Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
+    const double idle = TreeCpuSeconds(trial.subject->Pid()) - before;
+    report.Add("CPU while idle (s per 10 s)", 3, subject, idle * 10 / std::max(1, options.idleSeconds));
+    report.Add("peak resident memory (MiB)", 1, subject, TreePeakResidentMiB(trial.subject->Pid()));
+}
+
+int RunRelayBench(const Options& options, const std::vector<Contender>& contenders, const std::string& aName,
+                  const std::string& bName) {
+    std::vector<std::string> names;
+    for (const Contender& c : contenders)
+        names.push_back(c.name);
+    Report report(names);
+    for (int run = 0; run < options.runs; ++run)
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            std::fprintf(stderr, "run %d/%d: %s\n", run + 1, options.runs, contenders[i].name.c_str());
+            Trial trial;
+            if (auto failed = contenders[i].make(trial, run)) {
+                report.Note(i, "did not start: " + *failed);
+                continue;
+            }
+            MeasureRelay(trial, options, report, i, aName, bName);
+            trial.subject->Stop();
+        }
+    std::vector<std::pair<size_t, size_t>> ratios;
+    for (size_t i = 1; i < contenders.size(); ++i)
+        ratios.emplace_back(0, i);
+    report.Print(stdout, ratios);
+    return 0;
+}
+
+std::string WriteFile(const Options& options, const std::string& name, const std::string& text) {
+    const std::string path = options.workDir + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+std::string Hex(const std::string& text) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : text) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    return hex + "00";
+}
+
+} // namespace bench

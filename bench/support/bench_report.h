@@ -1,0 +1,41 @@
+// Figures gathered over repeated runs, shown as median (min-max) per subject, with ratios of medians.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+struct Spread {
+    double median, min, max;
+    size_t count;
+};
+std::optional<Spread> SpreadOf(std::vector<double> samples);
+
+class Report {
+public:
+    explicit Report(std::vector<std::string> subjects) : subjects_(std::move(subjects)) {}
+
+    // One run's figure of a measure; none when the run lost it (a note then says why).
+    void Add(const std::string& measure, int decimals, size_t subject, std::optional<double> value);
+    void Note(size_t subject, const std::string& text);
+
+    // Columns: every subject, then each (ours, peer) pair as ours / peer of the medians.
+    void Print(std::FILE* out, const std::vector<std::pair<size_t, size_t>>& ratios) const;
+
+private:
+    struct Row {
+        std::string measure;
+        int decimals;
+        std::map<size_t, std::vector<double>> samples;
+    };
+    std::vector<std::string> subjects_;
+    std::vector<Row> rows_;
+    std::vector<std::pair<size_t, std::string>> notes_;
+};
+
+} // namespace bench
