@@ -20,7 +20,9 @@ command -v socat >/dev/null 2>&1 || need+=(socat)
 command -v ser2net >/dev/null 2>&1 || [ -x /usr/sbin/ser2net ] || need+=(ser2net)
 if [ ${#need[@]} -gt 0 ]; then
     echo "installing ${need[*]}" >&2
-    apt-get install -y "${need[@]}" >/dev/null
+    sudo_cmd=""
+    [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q "${need[@]}" >/dev/null
 fi
 ser2net=$(command -v ser2net || echo /usr/sbin/ser2net)
 
