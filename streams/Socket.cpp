@@ -120,15 +120,14 @@ std::shared_ptr<Socket> Socket::Accept() {
 }
 
 bool Socket::Receive(std::vector<unsigned char>& inbox, size_t room) {
-    constexpr size_t kPiece = 65536;
+    // Through a buffer of its own: growing the inbox first would clear every byte of it, also on the
+    // many calls that find nothing waiting.
+    unsigned char chunk[65536];
     while (room > 0) {
-        // Read straight into the inbox: no copy through a buffer of its own.
-        const size_t start = inbox.size();
-        const size_t want = room < kPiece ? room : kPiece;
-        inbox.resize(start + want);
-        ssize_t n = ::recv(m_fd, inbox.data() + start, want, MSG_DONTWAIT);
-        inbox.resize(start + (n > 0 ? static_cast<size_t>(n) : 0));
+        const size_t want = room < sizeof(chunk) ? room : sizeof(chunk);
+        ssize_t n = ::recv(m_fd, chunk, want, MSG_DONTWAIT);
         if (n > 0) {
+            inbox.insert(inbox.end(), chunk, chunk + n);
             room -= static_cast<size_t>(n);
             if (static_cast<size_t>(n) < want)
                 return true;

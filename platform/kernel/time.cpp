@@ -23,7 +23,9 @@ void fw_SetTickSource(FW_TICK_SOURCE source) {
 
 namespace {
 // When the calling thread last woke from a pause (the coarse clock: a read costs no system call).
-thread_local timespec tWoke{};
+// Initial-exec: the library is loaded with the program, and a dynamic TLS lookup on every pause would
+// cost more than the yield it saves.
+__attribute__((tls_model("initial-exec"))) thread_local timespec tWoke{};
 
 long long MicrosecondsSince(const timespec& then) {
     timespec now{};
