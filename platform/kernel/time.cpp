@@ -1,5 +1,6 @@
 // Sleep, ticks and the runtime's 64-bit time.
 #include "fw/clock.h"
+#include "serial/idle_pause.h"
 #include "win/kernel.h"
 
 #include <atomic>
@@ -36,7 +37,8 @@ long long MicrosecondsSince(const timespec& then) {
 
 void Sleep(DWORD milliseconds) {
     if (milliseconds != 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        if (!fw::serial::PauseAfterEmptyLook(milliseconds))
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         ::clock_gettime(CLOCK_MONOTONIC_COARSE, &tWoke);
         return;
     }

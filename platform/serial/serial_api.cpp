@@ -1,11 +1,20 @@
 // The Windows file and serial calls on port objects.
+#include "serial/idle_pause.h"
 #include "serial/port_table.h"
 #include "serial/serial_port.h"
 #include "serial/tty_channel.h"
 
+#include <chrono>
+#include <thread>
+#include <utility>
+
 using fw::serial::SerialPort;
 
 namespace {
+
+// The port whose queue this thread last found empty, when nothing else was asked of a port since. A
+// handle, not a reference: a port closed meanwhile is simply not found.
+__attribute__((tls_model("initial-exec"))) thread_local HANDLE tEmptyLook = nullptr;
 
 std::shared_ptr<SerialPort> PortOf(HANDLE handle) {
     auto port = fw::FindKernel<SerialPort>(handle);
@@ -15,6 +24,7 @@ std::shared_ptr<SerialPort> PortOf(HANDLE handle) {
 }
 
 template <class Call> BOOL OnPort(HANDLE handle, Call call) {
+    fw::serial::ForgetEmptyLook();
     auto port = PortOf(handle);
     return port ? call(*port) : FALSE;
 }
@@ -25,6 +35,7 @@ BOOL InvalidParameter() {
 }
 
 template <class Move> BOOL Transfer(HANDLE file, LPDWORD done, LPOVERLAPPED overlapped, Move transfer) {
+    fw::serial::ForgetEmptyLook();
     auto object = fw::FindKernel<fw::FileObject>(file);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -44,6 +55,33 @@ template <class Move> BOOL Transfer(HANDLE file, LPDWORD done, LPOVERLAPPED over
 }
 
 } // namespace
+
+namespace fw::serial {
+
+void NoteEmptyLook(HANDLE port) {
+    tEmptyLook = port;
+}
+
+void ForgetEmptyLook() {
+    tEmptyLook = nullptr;
+}
+
+bool PauseAfterEmptyLook(DWORD milliseconds) {
+    HANDLE handle = std::exchange(tEmptyLook, nullptr);
+    if (!handle || milliseconds >= kIdlePauseMs)
+        return false;
+    auto port = FindKernel<SerialPort>(handle);
+    if (!port)
+        return false;
+    using Clock = std::chrono::steady_clock;
+    const auto shortest = Clock::now() + std::chrono::milliseconds(milliseconds);
+    port->WaitForInput(static_cast<int>(kIdlePauseMs));
+    // Input that was already there, or came at once, still leaves the whole pause asked for.
+    std::this_thread::sleep_until(shortest);
+    return true;
+}
+
+} // namespace fw::serial
 
 HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD flags, HANDLE) {
     if (!name || creation != OPEN_EXISTING) {
@@ -146,7 +184,13 @@ BOOL GetCommModemStatus(HANDLE port, LPDWORD status) {
 }
 
 BOOL ClearCommError(HANDLE port, LPDWORD errors, LPCOMSTAT status) {
-    return OnPort(port, [&](SerialPort& p) { return p.ClearError(errors, status); });
+    COMSTAT seen{};
+    BOOL ok = OnPort(port, [&](SerialPort& p) { return p.ClearError(errors, &seen); });
+    if (ok && status)
+        *status = seen;
+    if (ok && seen.cbInQue == 0)
+        fw::serial::NoteEmptyLook(port);
+    return ok;
 }
 
 BOOL GetCommMask(HANDLE port, LPDWORD mask) {

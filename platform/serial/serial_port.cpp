@@ -144,6 +144,11 @@ BOOL SerialPort::ClearError(DWORD* errors, COMSTAT* status) {
     return TRUE;
 }
 
+void SerialPort::WaitForInput(int milliseconds) {
+    if (!Closed())
+        channel_->WaitReadable(milliseconds);
+}
+
 BOOL SerialPort::GetMask(DWORD& mask) {
     if (!Observe("GetCommMask"))
         return FALSE;

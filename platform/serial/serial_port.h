@@ -34,6 +34,8 @@ public:
     BOOL GetMask(DWORD& mask);
     BOOL SetMask(DWORD mask);
     BOOL WaitEvent(DWORD* events, OVERLAPPED* overlapped);
+    // Returns once input may be queued, the port is closed, or `milliseconds` have passed.
+    void WaitForInput(int milliseconds);
 
     bool Observe(const FakePortCall& call) { return channel_->Observe(call); }
     bool Observe(const char* function, DWORD argument = 0);
