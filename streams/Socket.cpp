@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -125,11 +126,26 @@ bool Socket::Receive(std::vector<unsigned char>& inbox, size_t room) {
     unsigned char chunk[65536];
     while (room > 0) {
         const size_t want = room < sizeof(chunk) ? room : sizeof(chunk);
-        ssize_t n = ::recv(m_fd, chunk, want, MSG_DONTWAIT);
+        size_t got = 0;
+        const bool open = ReceiveInto(chunk, want, got);
+        inbox.insert(inbox.end(), chunk, chunk + got);
+        room -= got;
+        if (!open)
+            return false;
+        if (got < want)
+            return true;
+    }
+    return true;
+}
+
+bool Socket::ReceiveInto(unsigned char* buffer, size_t count, size_t& got) {
+    got = 0;
+    while (got < count) {
+        ssize_t n = ::recv(m_fd, buffer + got, count - got, MSG_DONTWAIT);
         if (n > 0) {
-            inbox.insert(inbox.end(), chunk, chunk + n);
-            room -= static_cast<size_t>(n);
-            if (static_cast<size_t>(n) < want)
+            got += static_cast<size_t>(n);
+            // A short read took all there was: asking again would only find nothing.
+            if (got < count)
                 return true;
             continue;
         }
@@ -140,6 +156,11 @@ bool Socket::Receive(std::vector<unsigned char>& inbox, size_t room) {
         return errno == EAGAIN || errno == EWOULDBLOCK;
     }
     return true;
+}
+
+size_t Socket::Waiting() const {
+    int waiting = 0;
+    return ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<size_t>(waiting) : 0;
 }
 
 bool Socket::SendAll(const unsigned char* data, size_t count, int stallMs) {

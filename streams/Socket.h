@@ -27,6 +27,11 @@ public:
     // Appends at most `room` bytes of what has arrived, without blocking; false once the peer has
     // closed or failed.
     bool Receive(std::vector<unsigned char>& inbox, size_t room);
+    // Moves at most `count` bytes of what has arrived into `buffer`, without blocking, and sets `got`;
+    // false once the peer has closed or failed.
+    bool ReceiveInto(unsigned char* buffer, size_t count, size_t& got);
+    // Bytes that have arrived and wait to be received.
+    size_t Waiting() const;
     // Sends every byte; a peer that takes nothing for stallMs is shut down and the send fails.
     bool SendAll(const unsigned char* data, size_t count, int stallMs);
     // Wakes a send in progress and ends the connection both ways.

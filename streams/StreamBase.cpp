@@ -1,5 +1,6 @@
 #include "streams/StreamBase.h"
 
+#include "streams/Socket.h"
 #include "streams/StreamTimeouts.h"
 
 #include <algorithm>
@@ -46,9 +47,19 @@ size_t StreamBase::PumpLocked() {
     return unread;
 }
 
+Socket* StreamBase::BacklogSocketLocked(size_t unread) {
+    // Only a full inbox leaves bytes in the socket: below the bound the pump took them all.
+    if (unread < kInboxLimit || m_peerGone || !ChannelOpen())
+        return nullptr;
+    return ReceivingSocket();
+}
+
 int StreamBase::GetAvailable() {
     std::lock_guard<std::mutex> guard(m_channelMutex);
-    return static_cast<int>(std::min<size_t>(PumpLocked(), 0x7FFFFFFF));
+    size_t available = PumpLocked();
+    if (Socket* socket = BacklogSocketLocked(available))
+        available = std::max(available, std::min(kReadLimit, available + socket->Waiting()));
+    return static_cast<int>(std::min<size_t>(available, 0x7FFFFFFF));
 }
 
 int StreamBase::Read(void* buffer, int count) {
@@ -56,11 +67,22 @@ int StreamBase::Read(void* buffer, int count) {
         return 0;
     std::lock_guard<std::mutex> guard(m_channelMutex);
     const size_t available = PumpLocked();
-    const size_t n = std::min(available, static_cast<size_t>(count));
+    size_t n = std::min(available, static_cast<size_t>(count));
     if (n == 0)
         return 0;
     std::memcpy(buffer, m_inbox.data() + m_inboxStart, n);
     m_inboxStart += n;
+    // The inbox is empty and the reader wants more: the rest comes straight from the socket, behind
+    // what the inbox held, and never passes through the stream's memory.
+    Socket* socket = n == available ? BacklogSocketLocked(available) : nullptr;
+    if (socket && n < static_cast<size_t>(count)) {
+        size_t got = 0;
+        const size_t want = std::min(static_cast<size_t>(count), kReadLimit) - n;
+        if (!socket->ReceiveInto(static_cast<unsigned char*>(buffer) + n, want, got))
+            m_peerGone = true;
+        m_received += got;
+        n += got;
+    }
     PumpLocked();
     return static_cast<int>(n);
 }

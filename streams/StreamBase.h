@@ -11,6 +11,8 @@
 
 namespace streams {
 
+class Socket;
+
 // What every stream kind shares: the count, the byte counters, the received-bytes queue and the
 // message-catcher contract. A kind supplies the channel (open, close, fetch, send).
 class StreamBase : public IDataStream {
@@ -63,12 +65,17 @@ protected:
     virtual bool Send(const unsigned char* data, size_t count) = 0;
     // The peer has gone and everything it sent was read: a kind may wait for the next peer.
     virtual void PeerFinished() { CloseChannel(); }
+    // The connected socket whose queue a reader may take from directly, if the kind has one; called
+    // under the channel lock.
+    virtual Socket* ReceivingSocket() { return nullptr; }
 
     void SetName(std::string name) { m_name = std::move(name); }
     std::mutex m_channelMutex;
 
 private:
     size_t PumpLocked();
+    // The socket still holding bytes behind a full inbox of `unread` bytes, or null.
+    Socket* BacklogSocketLocked(size_t unread);
     void Deliver(LumicUtilities::IDataStreamMessageCatcher* catcher);
 
     std::atomic<int> m_count{0};

@@ -21,6 +21,7 @@ protected:
         return m_socket->Receive(inbox, room);
     }
     bool Send(const unsigned char* data, size_t count) override;
+    Socket* ReceivingSocket() override { return m_socket.get(); }
 
 private:
     void Rename();

@@ -20,6 +20,7 @@ protected:
     bool Fetch(std::vector<unsigned char>& inbox, size_t room) override;
     bool Send(const unsigned char* data, size_t count) override;
     void PeerFinished() override;
+    Socket* ReceivingSocket() override { return m_peer.get(); }
 
 private:
     std::string m_address;

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -351,6 +352,55 @@ TEST(Streams, ReadBeforeAnyDataReadsNothing) {
     char buffer[8];
     EXPECT_EQ(a->Read(buffer, sizeof(buffer)), 0);
     EXPECT_EQ(a->GetAvailable(), 0);
+}
+
+TEST(Streams, AReaderPastTheBoundTakesTheSocketsBacklogInOneReadInOrder) {
+    Listener listener;
+    CRefPtr<IDataStream> stream = GetDataStreamFactory()->CreateStreamOfKind(STREAM_KIND_TCP_CLIENT);
+    stream->SetStringProperty("Host", "127.0.0.1");
+    stream->SetIntProperty("Port", listener.port);
+    ASSERT_TRUE(stream->Open());
+    int peer = ::accept(listener.fd, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    std::string data(6 << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 13 + i / 4093) & 0xff);
+    std::thread sending([&] {
+        for (size_t sent = 0; sent < data.size();) {
+            ssize_t n = ::send(peer, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<size_t>(n);
+        }
+    });
+    // The stream holds its 1 MiB; what else has come waits in the socket, and counts as available.
+    ASSERT_TRUE(WaitUntil([&] { return stream->GetAvailable() > (1 << 20); }));
+    std::string got;
+    std::vector<char> buffer;
+    bool first = true;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const int available = stream->GetAvailable();
+            EXPECT_LE(available, 8 << 20);
+            if (available <= 0)
+                return got.size() >= data.size();
+            buffer.resize(static_cast<size_t>(available));
+            const int n = stream->Read(buffer.data(), available);
+            EXPECT_GT(n, 0);
+            EXPECT_LE(n, available);
+            if (first) {
+                EXPECT_GT(n, 1 << 20) << "the backlog comes in the same read as the inbox";
+            }
+            first = false;
+            got.append(buffer.data(), static_cast<size_t>(std::max(n, 0)));
+            return got.size() >= data.size();
+        },
+        std::chrono::seconds(30)));
+    sending.join();
+    EXPECT_TRUE(got == data) << got.size();
+    EXPECT_EQ(stream->GetBytesReceived(), data.size());
+    ::close(peer);
+    EXPECT_TRUE(WaitUntil([&] { return !stream->IsOpen(); }));
 }
 
 TEST(Streams, MemoryPipeWriterWaitsForItsReaderAndLetsGoOfOneThatTakesNothing) {
