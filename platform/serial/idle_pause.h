@@ -1,6 +1,7 @@
 // A pause that follows a look at an empty input queue: the one poll that readers repeat while a port is
 // idle. Such a pause lasts at least what was asked, ends when the port's input arrives, and otherwise
-// lasts a clock interval, so an idle reader costs a few wake-ups a second instead of a thousand.
+// lasts a clock interval, so an idle reader costs a few wake-ups a second instead of a thousand. A
+// thread that has asked for modem lines within the last second pauses as asked.
 #pragma once
 
 #include "win/types.h"

@@ -113,48 +113,68 @@ protected:
         return ReadFile(reader->port(), buffer, Queued(reader->port()), &n, nullptr) && n > 0;
     }
 
+    // What a thread did before (a modem-line query of another test) must not change its pauses.
+    static void OnFreshThread(const std::function<void()>& body) { std::thread(body).join(); }
+
     std::unique_ptr<ReadPort> reader;
 };
 
 } // namespace
 
 TEST_P(IdlePause, WithNoInputItLastsAClockIntervalAndOnlyRightAfterTheLook) {
-    ASSERT_TRUE(EmptyLook());
-    EXPECT_GE(TimedPause(1), milliseconds(15));
-    EXPECT_TRUE(SomeTryIsShort([] { return TimedPause(1); }));
-    // Another call on the port between the look and the pause: an ordinary pause.
-    EXPECT_TRUE(SomeTryIsShort([&] {
+    OnFreshThread([&] {
         EXPECT_TRUE(EmptyLook());
-        PurgeComm(reader->port(), PURGE_RXCLEAR);
-        return TimedPause(1);
-    }));
+        EXPECT_GE(TimedPause(1), milliseconds(15));
+        EXPECT_TRUE(SomeTryIsShort([] { return TimedPause(1); }));
+        // Another call on the port between the look and the pause: an ordinary pause.
+        EXPECT_TRUE(SomeTryIsShort([&] {
+            EXPECT_TRUE(EmptyLook());
+            PurgeComm(reader->port(), PURGE_RXCLEAR);
+            return TimedPause(1);
+        }));
+    });
 }
 
 TEST_P(IdlePause, InputEndsItButNeverBeforeTheTimeAsked) {
-    EXPECT_TRUE(SomeTryIsShort([&] {
+    OnFreshThread([&] {
+        EXPECT_TRUE(SomeTryIsShort([&] {
+            EXPECT_TRUE(EmptyLook());
+            milliseconds took = PauseWhile([&] { reader->Send("x"); });
+            EXPECT_TRUE(Drain());
+            return took;
+        }));
+        // Input queued before the pause begins still leaves the whole millisecond.
         EXPECT_TRUE(EmptyLook());
-        milliseconds took = PauseWhile([&] { reader->Send("x"); });
+        reader->Send("y");
+        const auto start = Clock::now();
+        Sleep(1);
+        EXPECT_GE(Clock::now() - start, milliseconds(1));
         EXPECT_TRUE(Drain());
-        return took;
-    }));
-    // Input queued before the pause begins still leaves the whole millisecond.
-    ASSERT_TRUE(EmptyLook());
-    reader->Send("y");
-    const auto start = Clock::now();
-    Sleep(1);
-    EXPECT_GE(Clock::now() - start, milliseconds(1));
-    EXPECT_TRUE(Drain());
+    });
 }
 
 TEST_P(IdlePause, ClosingThePortEndsIt) {
-    EXPECT_TRUE(SomeTryIsShort([&] {
-        EXPECT_TRUE(EmptyLook());
-        HANDLE port = reader->port();
-        milliseconds took = PauseWhile([port] { CloseHandle(port); });
-        reader->Reopen();
-        EXPECT_TRUE(reader->ok());
-        return took;
-    }));
+    OnFreshThread([&] {
+        EXPECT_TRUE(SomeTryIsShort([&] {
+            EXPECT_TRUE(EmptyLook());
+            HANDLE port = reader->port();
+            milliseconds took = PauseWhile([port] { CloseHandle(port); });
+            reader->Reopen();
+            EXPECT_TRUE(reader->ok());
+            return took;
+        }));
+    });
+}
+
+TEST_P(IdlePause, AThreadThatWatchesTheModemLinesPausesAsAsked) {
+    OnFreshThread([&] {
+        EXPECT_TRUE(SomeTryIsShort([&] {
+            DWORD lines = 0;
+            GetCommModemStatus(reader->port(), &lines); // a pseudo-terminal refuses: still a watch
+            EXPECT_TRUE(EmptyLook());
+            return TimedPause(1);
+        }));
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, IdlePause,
