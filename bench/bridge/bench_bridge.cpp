@@ -52,9 +52,7 @@ int main(int argc, char** argv) {
                 return Connected(trial, listen, server);
             }};
     };
-    std::vector<Contender> contenders{ours("Bridge", options.host)};
-    if (!options.baseHost.empty())
-        contenders.push_back(ours("Bridge base", options.baseHost));
+    std::vector<Contender> contenders = OursAndBase(options, "Bridge", ours);
     contenders.push_back({"socat", [&](Trial& trial, int) -> std::optional<std::string> {
                               const uint16_t listen = FreePort(), onward = FreePort();
                               const int server = Listen(onward);

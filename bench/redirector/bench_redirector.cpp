@@ -38,9 +38,7 @@ int main(int argc, char** argv) {
                 return Started(trial, first, second);
             }};
     };
-    std::vector<Contender> contenders{ours("Redirector", options.host)};
-    if (!options.baseHost.empty())
-        contenders.push_back(ours("Redirector base", options.baseHost));
+    std::vector<Contender> contenders = OursAndBase(options, "Redirector", ours);
     contenders.push_back({"socat", [&](Trial& trial, int) {
                               trial.subject = std::make_unique<Subject>(
                                   "socat",

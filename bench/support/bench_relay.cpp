@@ -280,6 +280,15 @@ void MeasureRelay(Trial& trial, const Options& options, Report& report, size_t s
     report.Add("peak resident memory (MiB)", 1, subject, TreePeakResidentMiB(trial.subject->Pid()));
 }
 
+std::vector<Contender>
+OursAndBase(const Options& options, const std::string& name,
+            const std::function<Contender(const std::string& name, const std::string& host)>& ours) {
+    std::vector<Contender> contenders{ours(name, options.host)};
+    if (!options.baseHost.empty())
+        contenders.push_back(ours(name + " base", options.baseHost));
+    return contenders;
+}
+
 int RunRelayBench(const Options& options, const std::vector<Contender>& contenders, const std::string& aName,
                   const std::string& bName) {
     std::vector<std::string> names;

@@ -64,6 +64,12 @@ struct Contender {
     TrialMaker make;
 };
 
+// Our contender, and the base build's beside it when one was given: `ours` makes one from a name and
+// a host binary.
+std::vector<Contender>
+OursAndBase(const Options& options, const std::string& name,
+            const std::function<Contender(const std::string& name, const std::string& host)>& ours);
+
 // Runs every contender `runs` times, interleaved, and prints the table; the first is ours, and the
 // ratios are ours / each other one. Returns the exit code.
 int RunRelayBench(const Options& options, const std::vector<Contender>& contenders, const std::string& aName,

@@ -45,9 +45,7 @@ int main(int argc, char** argv) {
                              return Connected(trial, pty, listener);
                          }};
     };
-    std::vector<Contender> contenders{ours("TcpClient", options.host)};
-    if (!options.baseHost.empty())
-        contenders.push_back(ours("TcpClient base", options.baseHost));
+    std::vector<Contender> contenders = OursAndBase(options, "TcpClient", ours);
     contenders.push_back({"socat", [&](Trial& trial, int) -> std::optional<std::string> {
                               const uint16_t port = FreePort();
                               const int listener = Listen(port);

@@ -43,9 +43,7 @@ int main(int argc, char** argv) {
                 return Started(trial, pty, local, remote);
             }};
     };
-    std::vector<Contender> contenders{ours("UdpManager", options.host)};
-    if (!options.baseHost.empty())
-        contenders.push_back(ours("UdpManager base", options.baseHost));
+    std::vector<Contender> contenders = OursAndBase(options, "UdpManager", ours);
     contenders.push_back({"socat", [&](Trial& trial, int) {
                               const uint16_t local = FreePort(SOCK_DGRAM), remote = FreePort(SOCK_DGRAM);
                               trial.subject = std::make_unique<Subject>(

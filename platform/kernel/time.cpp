@@ -1,12 +1,12 @@
 // Sleep, ticks and the runtime's 64-bit time.
 #include "fw/clock.h"
+#include "kernel/coarse_clock.h"
 #include "serial/idle_pause.h"
 #include "win/kernel.h"
 
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <time.h>
 
 namespace {
 std::atomic<FW_TICK_SOURCE> gTickSource{nullptr};
@@ -23,28 +23,22 @@ void fw_SetTickSource(FW_TICK_SOURCE source) {
 }
 
 namespace {
-// When the calling thread last woke from a pause (the coarse clock: a read costs no system call).
-// Initial-exec: the library is loaded with the program, and a dynamic TLS lookup on every pause would
-// cost more than the yield it saves.
-__attribute__((tls_model("initial-exec"))) thread_local timespec tWoke{};
-
-long long MicrosecondsSince(const timespec& then) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return (now.tv_sec - then.tv_sec) * 1000000LL + (now.tv_nsec - then.tv_nsec) / 1000;
-}
+// When the calling thread last woke from a pause, in coarse microseconds. Initial-exec: the library is
+// loaded with the program, and a dynamic TLS lookup on every pause would cost more than the yield it
+// saves.
+__attribute__((tls_model("initial-exec"))) thread_local long long tWokeUs = 0;
 } // namespace
 
 void Sleep(DWORD milliseconds) {
     if (milliseconds != 0) {
         if (!fw::serial::PauseAfterEmptyLook(milliseconds))
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &tWoke);
+        tWokeUs = fw::CoarseMicroseconds();
         return;
     }
     // A thread that woke from a pause within the last scheduler tick holds a fresh time slice: it has
     // no remainder to give up, and a yield would only cost a trip through the scheduler.
-    if (MicrosecondsSince(tWoke) >= 4000)
+    if (fw::CoarseMicroseconds() - tWokeUs >= 4000)
         std::this_thread::yield();
 }
 

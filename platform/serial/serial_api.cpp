@@ -1,11 +1,11 @@
 // The Windows file and serial calls on port objects.
+#include "kernel/coarse_clock.h"
 #include "serial/idle_pause.h"
 #include "serial/port_table.h"
 #include "serial/serial_port.h"
 #include "serial/tty_channel.h"
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 #include <utility>
 
@@ -16,18 +16,11 @@ namespace {
 // The port whose queue this thread last found empty, when nothing else was asked of a port since. A
 // handle, not a reference: a port closed meanwhile is simply not found.
 __attribute__((tls_model("initial-exec"))) thread_local HANDLE tEmptyLook = nullptr;
-// When this thread last asked a port for its modem lines (the coarse clock, in ms). A thread that
+// When this thread last asked a port for its modem lines, in coarse microseconds. A thread that
 // watches the lines between its looks keeps its short pauses, so it sees a line change as soon as it
 // did.
-constexpr long long kNeverMs = -1000000;
-constexpr long long kLineWatchMs = 1000;
-__attribute__((tls_model("initial-exec"))) thread_local long long tLinesAskedMs = kNeverMs;
-
-long long CoarseMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
+constexpr long long kLineWatchUs = 1000000;
+__attribute__((tls_model("initial-exec"))) thread_local long long tLinesAskedUs = -kLineWatchUs;
 
 std::shared_ptr<SerialPort> PortOf(HANDLE handle) {
     auto port = fw::FindKernel<SerialPort>(handle);
@@ -81,7 +74,7 @@ void ForgetEmptyLook() {
 
 bool PauseAfterEmptyLook(DWORD milliseconds) {
     HANDLE handle = std::exchange(tEmptyLook, nullptr);
-    if (!handle || milliseconds >= kIdlePauseMs || CoarseMs() - tLinesAskedMs < kLineWatchMs)
+    if (!handle || milliseconds >= kIdlePauseMs || fw::CoarseMicroseconds() - tLinesAskedUs < kLineWatchUs)
         return false;
     auto port = FindKernel<SerialPort>(handle);
     if (!port)
@@ -191,7 +184,7 @@ BOOL EscapeCommFunction(HANDLE port, DWORD function) {
 }
 
 BOOL GetCommModemStatus(HANDLE port, LPDWORD status) {
-    tLinesAskedMs = CoarseMs();
+    tLinesAskedUs = fw::CoarseMicroseconds();
     if (!status)
         return InvalidParameter();
     return OnPort(port, [&](SerialPort& p) { return p.ModemStatus(*status); });

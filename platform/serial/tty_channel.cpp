@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -93,74 +92,12 @@ std::unique_ptr<Channel> TtyChannel::Open(const std::string& path) {
         FailErrno();
         return nullptr;
     }
-    auto channel = std::unique_ptr<TtyChannel>(new TtyChannel(fd, wakeFd));
-    channel->StartWatching();
-    return channel;
+    return std::unique_ptr<Channel>(new TtyChannel(fd, wakeFd));
 }
 
 TtyChannel::~TtyChannel() {
-    if (watcher_.joinable()) {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t ignored = ::write(wakeFd_, &one, sizeof one);
-        watcher_.join();
-    }
-    if (epollFd_ >= 0)
-        ::close(epollFd_);
     ::close(fd_);
     ::close(wakeFd_);
-}
-
-namespace {
-enum : uint32_t { kWakeEvent, kInputEvent };
-} // namespace
-
-void TtyChannel::StartWatching() {
-    epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
-    if (epollFd_ < 0)
-        return;
-    epoll_event wake{EPOLLIN, {.u32 = kWakeEvent}};
-    epoll_event input{EPOLLIN | EPOLLONESHOT, {.u32 = kInputEvent}};
-    if (::epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wake) != 0 ||
-        ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd_, &input) != 0)
-        return;
-    try {
-        watched_.store(true);
-        watcher_ = std::thread([this] { Watch(); });
-    } catch (...) {
-        watched_.store(false); // no watcher: every query asks the device
-    }
-}
-
-void TtyChannel::Watch() {
-    for (;;) {
-        epoll_event events[2];
-        int n = ::epoll_wait(epollFd_, events, 2, -1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        bool woken = n < 0;
-        for (int i = 0; i < n; ++i) {
-            if (events[i].data.u32 == kWakeEvent)
-                woken = true;
-            else
-                inputMayWait_.store(true); // input, or a hang-up
-        }
-        if (woken) {
-            watched_.store(false);
-            return;
-        }
-    }
-}
-
-bool TtyChannel::InputKnownAbsent() const {
-    return watched_.load() && !inputMayWait_.load();
-}
-
-void TtyChannel::ExpectNoInput() {
-    // Armed again after the look that found nothing: input that came since reports at once.
-    inputMayWait_.store(false);
-    epoll_event input{EPOLLIN | EPOLLONESHOT, {.u32 = kInputEvent}};
-    if (::epoll_ctl(epollFd_, EPOLL_CTL_MOD, fd_, &input) != 0)
-        inputMayWait_.store(true);
 }
 
 bool TtyChannel::ApplyState(const DCB& dcb) {
@@ -286,13 +223,7 @@ bool TtyChannel::ModemStatus(DWORD& status) {
 }
 
 bool TtyChannel::Queues(DWORD& input, DWORD& output) {
-    // Readers ask every millisecond. While the watcher has seen nothing arrive (no input, no hang-up)
-    // since a look found the queue empty, the answer is known without asking the device.
     output = QueuedOutput();
-    if (InputKnownAbsent()) {
-        input = 0;
-        return true;
-    }
     // The poll answers both "anything queued?" and "hung up?"; the count is asked only when it can
     // be above 0.
     pollfd p{fd_, POLLIN, 0};
@@ -306,8 +237,6 @@ bool TtyChannel::Queues(DWORD& input, DWORD& output) {
     if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && queued <= 0)
         return Fail(ERROR_DEVICE_NOT_CONNECTED);
     input = static_cast<DWORD>(queued > 0 ? queued : 0);
-    if (input == 0 && watched_.load())
-        ExpectNoInput();
     return true;
 }
 
@@ -332,12 +261,6 @@ bool TtyChannel::Purge(DWORD flags) {
 
 long TtyChannel::Read(void* buffer, std::size_t length) {
     ssize_t n = ::read(fd_, buffer, length);
-    const int error = errno;
-    // Bytes (more may wait), a hang-up or an error: news for the next query, even before the watcher
-    // has run.
-    if (!(n < 0 && (error == EAGAIN || error == EINTR)))
-        inputMayWait_.store(true);
-    errno = error;
     if (n > 0)
         return static_cast<long>(n);
     if (n == 0 && length > 0)
@@ -362,8 +285,7 @@ long TtyChannel::Write(const void* data, std::size_t length) {
 
 void TtyChannel::WaitFor(short events, int milliseconds) {
     pollfd p[2] = {{fd_, events, 0}, {wakeFd_, POLLIN, 0}};
-    if (::poll(p, 2, milliseconds) > 0 && (p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
-        inputMayWait_.store(true);
+    ::poll(p, 2, milliseconds);
 }
 
 void TtyChannel::WaitReadable(int milliseconds) {

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace fw::serial {
 
@@ -33,20 +32,11 @@ private:
     void WaitFor(short events, int milliseconds);
     bool SetModemBits(int bits, bool on);
     DWORD QueuedOutput();
-    // A thread waits for input to arrive, so a query of an idle port needs no system call.
-    void StartWatching();
-    void Watch();
-    bool InputKnownAbsent() const;
-    void ExpectNoInput();
 
     int fd_;
     int wakeFd_; // readable once cancelled
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> outputMayWait_{true}; // false: the output queue was empty after the last write
-    int epollFd_ = -1;
-    std::thread watcher_;
-    std::atomic<bool> watched_{false};     // the watcher runs
-    std::atomic<bool> inputMayWait_{true}; // false: nothing arrived since a look found no input
 };
 
 } // namespace fw::serial
