@@ -109,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Runaway{"Exits", "os.exit(3)", "%s os.exit is not available to device scripts"}),
     [](const testing::TestParamInfo<Runaway>& info) { return info.param.name; });
 
+TEST_F(LuaFixture, AHookThatTheScriptRemovedIsBackForTheNextCall) {
+    CallTimeLimitGuard limit(200);
+    Watchdog watchdog(machine);
+    ASSERT_TRUE(Run("unhooks", "debug.sethook()\nfunction this.Ev() while true do end end\n"));
+    ASSERT_TRUE(script->PrepareCall("Ev"));
+    EXPECT_FALSE(script->Call());
+    EXPECT_TRUE(machine.WasInterrupted());
+    EXPECT_FALSE(watchdog.Fired());
+}
+
 TEST_F(LuaFixture, AnErrorOfTheScriptsOwnIsNoLimit) {
     EXPECT_FALSE(Run("raises", "error('boom')\n"));
     EXPECT_FALSE(machine.LastCallHitALimit());
