@@ -95,7 +95,7 @@ TEST_P(LuaRunaways, EndWithAnErrorAndLeaveTheStateWorking) {
     // Room for real work is there again once a runaway has been ended.
     EXPECT_TRUE(Run("after", "local t = {}\nfor i = 1, 16 do t[i] = string.rep(tostring(i), 1048576) end\n"))
         << LastError();
-    // ASan's own bookkeeping swamps the figure.
+    // A sanitizer's shadow memory swamps the figure.
     if (!fwtest::kSanitizedBuild) {
         EXPECT_LT(fwtest::ProcessMemoryKb("VmHWM"), 200 * 1024);
     }

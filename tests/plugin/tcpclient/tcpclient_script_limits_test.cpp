@@ -55,7 +55,7 @@ TEST_P(TcpClientScriptFault, IsLoggedAndTheProcessGoesOn) {
     ASSERT_NE(s, INVALID_SOCKET);
     if (fault.inEvent)
         ExpectDataBothWays(s);
-    // ASan's own bookkeeping swamps the figure.
+    // A sanitizer's shadow memory swamps the figure.
     if (!fwtest::kSanitizedBuild) {
         EXPECT_LT(fwtest::ProcessMemoryKb("VmHWM"), 200 * 1024);
     }
