@@ -169,7 +169,7 @@ bool CLuaScript::Call() {
     // The function must still sit below the table and the pushed arguments, with nothing above them.
     if (lua_gettop(m_state) != m_callBase + m_argumentCount + 2 || !lua_isfunction(m_state, m_callBase + 1))
         return false;
-    if (lua_pcall(m_state, m_argumentCount + 1, 0, 0) == 0)
+    if (m_machine->CallProtected(m_argumentCount + 1, 0) == 0)
         return true;
     m_machine->SaveLastError();
     lua_pop(m_state, 1);

@@ -27,8 +27,8 @@ public:
     // Pushes the table's function of that name and the table itself as its first argument.
     bool PrepareCall(const char* name);
     void PushPointerArg(void* pointer);
-    // Calls the prepared function in protected mode; an error becomes the machine's last error.
-    // Either way the stack is back where it was before PrepareCall.
+    // Calls the prepared function in protected mode, within the machine's limits; an error becomes the
+    // machine's last error. Either way the stack is back where it was before PrepareCall.
     bool Call();
 
     CLuaVirtualMachine& GetMachine() const { return *m_machine; }

@@ -1,5 +1,6 @@
 #include "lua_host/CLuaVirtualMachine.h"
 
+#include "lua_host/LuaCallTimeLimit.h"
 #include "lua_host/LuaProtected.h"
 #include "lua_host/LuaTrace.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr int kInstructionsBetweenChecks = 1000;
 // The registry key under which a state keeps its machine, for the hook.
 const char kMachineKey = 0;
+const char kExitRefused[] = "os.exit is not available to device scripts";
 
 // Nothing runs unprotected, so this is never reached; Lua itself would end the process after it.
 int IgnorePanic(lua_State*) {
@@ -79,7 +81,8 @@ bool ReadScript(const char* path, std::string& chunk, std::string& error) {
 } // namespace
 
 CLuaVirtualMachine::CLuaVirtualMachine()
-    : m_state(nullptr), m_ready(false), m_generation(0), m_interruptAt(0), m_interrupted(false) {}
+    : m_state(nullptr), m_ready(false), m_generation(0), m_budget(kLuaStateMemoryLimit), m_interruptAt(0),
+      m_interrupted(false), m_callEndsAt(0), m_exitRefused(false), m_lastCallHitALimit(false) {}
 
 CLuaVirtualMachine::~CLuaVirtualMachine() {
     CloseState();
@@ -95,7 +98,7 @@ void CLuaVirtualMachine::CloseState() {
 bool CLuaVirtualMachine::OpenState() {
     CloseState();
     ++m_generation;
-    lua_State* state = luaL_newstate();
+    lua_State* state = lua_newstate(CLuaMemoryBudget::Allocate, &m_budget);
     if (!state)
         return false;
     lua_atpanic(state, IgnorePanic);
@@ -103,6 +106,10 @@ bool CLuaVirtualMachine::OpenState() {
         luaL_openlibs(inner);
         lua_pushcfunction(inner, LuaTrace);
         lua_setfield(inner, LUA_GLOBALSINDEX, "trace");
+        // Ending the process would skip every device's Stop.
+        lua_getfield(inner, LUA_GLOBALSINDEX, "os");
+        lua_pushcfunction(inner, RefuseExit);
+        lua_setfield(inner, -2, "exit");
         lua_pushlightuserdata(inner, const_cast<char*>(&kMachineKey));
         lua_pushlightuserdata(inner, this);
         lua_rawset(inner, LUA_REGISTRYINDEX);
@@ -117,14 +124,28 @@ bool CLuaVirtualMachine::OpenState() {
     return true;
 }
 
-void CLuaVirtualMachine::CheckInterrupt(lua_State* state, lua_Debug*) {
+CLuaVirtualMachine* CLuaVirtualMachine::MachineOf(lua_State* state) {
     lua_pushlightuserdata(state, const_cast<char*>(&kMachineKey));
     lua_rawget(state, LUA_REGISTRYINDEX);
     CLuaVirtualMachine* machine = static_cast<CLuaVirtualMachine*>(lua_touserdata(state, -1));
     lua_pop(state, 1);
+    return machine;
+}
+
+int CLuaVirtualMachine::RefuseExit(lua_State* state) {
+    if (CLuaVirtualMachine* machine = MachineOf(state))
+        machine->m_exitRefused = true;
+    return luaL_error(state, "%s", kExitRefused);
+}
+
+void CLuaVirtualMachine::CheckInterrupt(lua_State* state, lua_Debug*) {
+    CLuaVirtualMachine* machine = MachineOf(state);
     if (!machine)
         return;
-    const ULONGLONG at = machine->m_interruptAt.load();
+    // The earlier of the running call's own end and an interrupt asked for from outside.
+    ULONGLONG at = machine->m_interruptAt.load();
+    if (machine->m_callEndsAt != 0 && (at == 0 || machine->m_callEndsAt < at))
+        at = machine->m_callEndsAt;
     if (at == 0 || GetTickCount64() < at) {
         if (lua_gethookcount(state) != kInstructionsBetweenChecks)
             lua_sethook(state, CheckInterrupt, LUA_MASKCOUNT, kInstructionsBetweenChecks);
@@ -165,12 +186,34 @@ bool CLuaVirtualMachine::RunScriptFile(const char* path) {
     bool succeeded = true;
     // The chunk's results are dropped with the step's frame, so the stack top stays where it was.
     auto run = [this, &reader, name, &succeeded](lua_State* inner) {
-        if (lua_load(inner, ReadChunk, &reader, name) != 0 || lua_pcall(inner, 0, LUA_MULTRET, 0) != 0) {
+        if (lua_load(inner, ReadChunk, &reader, name) != 0 || CallProtected(0, LUA_MULTRET) != 0) {
             SaveLastError();
             succeeded = false;
         }
     };
     return LuaRunProtected(m_state, run, this) && succeeded;
+}
+
+int CLuaVirtualMachine::CallProtected(int arguments, int results) {
+    // A call made from inside another keeps the outer call's end when that comes first.
+    const ULONGLONG outerEndsAt = m_callEndsAt;
+    const bool outerExitRefused = m_exitRefused;
+    const ULONGLONG endsAt = GetTickCount64() + GetLuaCallTimeLimit() + 1;
+    m_callEndsAt = outerEndsAt != 0 && outerEndsAt < endsAt ? outerEndsAt : endsAt;
+    m_exitRefused = false;
+    m_interrupted = false;
+    // Put back for every call: a script may have replaced or removed the hook.
+    lua_sethook(m_state, CheckInterrupt, LUA_MASKCOUNT, kInstructionsBetweenChecks);
+    const int status = lua_pcall(m_state, arguments, results, 0);
+    m_lastCallHitALimit = status == LUA_ERRMEM || (status != 0 && (m_interrupted || m_exitRefused));
+    m_callEndsAt = outerEndsAt;
+    m_exitRefused = outerExitRefused;
+    if (status == LUA_ERRMEM) {
+        // What the failed call left is garbage now: give it back before the next call needs room.
+        auto collect = [](lua_State* inner) { lua_gc(inner, LUA_GCCOLLECT, 0); };
+        LuaRunProtected(m_state, collect);
+    }
+    return status;
 }
 
 void CLuaVirtualMachine::SaveLastError() {

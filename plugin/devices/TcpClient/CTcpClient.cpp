@@ -16,8 +16,8 @@ namespace {
 
 constexpr size_t kMinimumFields = 4;
 constexpr DWORD kPollIntervalMs = 10;
-// Script code that has not returned this long after Start or Stop began to wait for it is interrupted.
-constexpr DWORD kScriptTimeLimitMs = 2000;
+// Once Stop is under way, script code gets this long to return, however long its call may otherwise run.
+constexpr DWORD kStopScriptTimeLimitMs = 2000;
 
 const char kConnected[] = "TcpClientConnected";
 const char kDisconnected[] = "TcpClientDisconnected";
@@ -163,7 +163,7 @@ bool CTcpClient::Start() {
         return false;
     }
     if (m_dataStream->IsOpen())
-        RaiseBoundedEvent(kConnected);
+        RaiseEvent(kConnected);
     if (m_lineFollow)
         SetLines(true);
 
@@ -193,13 +193,13 @@ bool CTcpClient::Start() {
 
 bool CTcpClient::Stop() {
     JoinThreads();
-    RaiseBoundedEvent(kDisconnecting);
+    RaiseStoppingEvent(kDisconnecting);
     if (m_dataStream)
         m_dataStream->Close();
     // Also a control connection whose port was set to 0 while the device ran.
     if (m_controlStream && (m_controlPort != 0 || m_controlStream->IsOpen()))
         m_controlStream->Close();
-    RaiseBoundedEvent(kDisconnected);
+    RaiseStoppingEvent(kDisconnected);
     // Whatever the port number says now: settings may have changed while running.
     m_serialPort.Close();
     m_running = false;
@@ -214,7 +214,7 @@ void CTcpClient::JoinThreads() {
     // The machine is not replaced while the threads run.
     CLuaVirtualMachine* machine = m_machine.get();
     if (machine)
-        machine->InterruptAfter(kScriptTimeLimitMs);
+        machine->InterruptAfter(kStopScriptTimeLimitMs);
     WaitWakingWrites([this] { return m_comToTcpRunning || m_tcpToComRunning; }, {&m_portWrite},
                      kPollIntervalMs);
     JoinThread(m_comToTcpThread);
@@ -388,10 +388,7 @@ bool CTcpClient::LoadScript() {
     {
         // A fresh state has no earlier "this": the table stays its value after the guard.
         CLuaThis self(*m_machine, m_script->GetTableRef());
-        // Start waits for the top level: one that never returns is interrupted.
-        m_machine->InterruptAfter(kScriptTimeLimitMs);
         ran = m_machine->RunScriptFile(ScriptPathFor(m_runningScript).c_str());
-        m_machine->CancelInterrupt();
     }
     if (!ran)
         LogScriptError();
@@ -411,15 +408,16 @@ void CTcpClient::RaiseEvent(const char* event) {
     m_script->PrepareCall(event);
     m_script->PushPointerArg(ScriptHandle());
     // An error inside the function is kept as the machine's last error, nothing more; a function
-    // that had to be interrupted is logged as a script error.
-    if (!m_script->Call() && m_machine->WasInterrupted())
+    // that the machine had to end (out of time or memory, or asking to end the process) is logged
+    // as a script error.
+    if (!m_script->Call() && m_machine->LastCallHitALimit())
         LogScriptError();
 }
 
-void CTcpClient::RaiseBoundedEvent(const char* event) {
+void CTcpClient::RaiseStoppingEvent(const char* event) {
     // On the host's thread, with the worker threads gone: the machine is this thread's alone.
     if (m_machine)
-        m_machine->InterruptAfter(kScriptTimeLimitMs);
+        m_machine->InterruptAfter(kStopScriptTimeLimitMs);
     RaiseEvent(event);
     if (m_machine)
         m_machine->CancelInterrupt();

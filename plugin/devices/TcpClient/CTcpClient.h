@@ -75,9 +75,9 @@ private:
     // Points the control stream at the control port the settings name now (0: closes it); answers it.
     int FollowControlPort(int& inUse);
     void RaiseEvent(const char* name);
-    // An event raised on the host's thread: the script has a bounded time to return.
-    void RaiseBoundedEvent(const char* name);
-    // "[name] script : error" for a script that failed to load or was interrupted.
+    // An event that Stop raises on the host's thread: held to Stop's time for script code.
+    void RaiseStoppingEvent(const char* name);
+    // "[name] script : error" for a script that failed to load or that the machine had to end.
     void LogScriptError();
     // Raises or drops RTS, then DTR, away from a reopen of the port.
     void SetLines(bool on);
