@@ -5,10 +5,9 @@
 #include "serial/serial_port.h"
 #include "serial/tty_channel.h"
 
+#include <chrono>
 #include <cstring>
 #include <fw/last_error.h>
-
-#include <chrono>
 #include <thread>
 #include <utility>
 
