@@ -1,5 +1,7 @@
 #include "host/HostConfig.h"
 
+#include "host/EchoedText.h"
+
 #include <fstream>
 #include <fw/ports.h>
 #include <sstream>
@@ -49,15 +51,19 @@ bool ParseConfig(const std::string& text, Config* config, std::string* error) {
     while (std::getline(lines, raw)) {
         ++number;
         const std::string trimmed = Trim(StripComment(raw));
+        auto failShowing = [&](const std::string& why, const std::string& shown) {
+            *error = "line " + std::to_string(number) + ": " + why + ": " + EchoedText(shown);
+            return false;
+        };
+        auto fail = [&](const std::string& why) { return failShowing(why, trimmed); };
+        // Every consumer of a line reads it as a C string, which would end at the NUL.
+        if (raw.find('\0') != std::string::npos)
+            return failShowing("a NUL byte", Trim(raw));
         if (trimmed.empty())
             continue;
         const size_t space = trimmed.find_first_of(" \t");
         const std::string keyword = trimmed.substr(0, space);
         const std::string rest = space == std::string::npos ? std::string() : Trim(trimmed.substr(space));
-        auto fail = [&](const std::string& why) {
-            *error = "line " + std::to_string(number) + ": " + why + ": " + trimmed;
-            return false;
-        };
         ConfigEntry entry{ConfigEntry::Device, number, "", ""};
         if (keyword == "device") {
             if (!SplitAssignment(rest, &entry.first, &entry.second))
@@ -80,7 +86,7 @@ bool ParseConfig(const std::string& text, Config* config, std::string* error) {
                     return fail("a pair joins two different COM ports");
                 entry.kind = ConfigEntry::Pair;
             } else {
-                return fail("unknown entry \"" + keyword + "\"");
+                return fail("unknown entry \"" + EchoedText(keyword) + "\"");
             }
         }
         config->entries.push_back(entry);

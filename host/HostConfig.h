@@ -17,7 +17,8 @@ struct Config {
     std::vector<ConfigEntry> entries;
 };
 
-// Reads a configuration text; false with `error` naming the line that could not be read.
+// Reads a configuration text; false with `error` naming the line that could not be read, its text
+// echoed printable and cut short.
 bool ParseConfig(const std::string& text, Config* config, std::string* error);
 
 // Reads a whole configuration file; false with `error` saying so.

@@ -1,8 +1,9 @@
 #include "host/HostRunner.h"
 
 #include "host/PortPathCheck.h"
-#include "host/PrintableText.h"
+#include "host/EchoedText.h"
 
+#include <fw/last_error.h>
 #include <windows.h>
 
 #include <ostream>
@@ -51,15 +52,15 @@ int HostRunner::List() {
 bool HostRunner::Configure(const std::string& configText) {
     Config config;
     std::string error;
-    // Errors echo text of the file, which may be binary.
     if (!ParseConfig(configText, &config, &error)) {
-        m_err << "ferrowind-host: " << PrintableText(error) << "\n";
+        m_err << "ferrowind-host: " << error << "\n";
         return false;
     }
     if (!LoadPlugin())
         return false;
+    // `why` echoes text of the file, already made printable and cut short.
     auto fail = [&](const ConfigEntry& entry, const std::string& why) {
-        m_err << "ferrowind-host: line " << entry.line << ": " << PrintableText(why) << "\n";
+        m_err << "ferrowind-host: line " << entry.line << ": " << why << "\n";
         return false;
     };
     for (const ConfigEntry& entry : config.entries) {
@@ -67,23 +68,24 @@ bool HostRunner::Configure(const std::string& configText) {
         case ConfigEntry::Port:
             // A path that is no terminal would open nothing when the devices start.
             if (!IsTerminalPath(entry.second, &error))
-                return fail(entry, "port " + entry.first + ": " + entry.second + ": " + error);
+                return fail(entry, "port " + entry.first + ": " + EchoedText(entry.second) + ": " + error);
             [[fallthrough]];
         case ConfigEntry::Pair:
             if (!ApplyPortEntry(entry, &error))
-                return fail(entry, error);
+                return fail(entry, EchoedText(error));
             break;
         case ConfigEntry::Device: {
             IPelkDeviceFactory* factory = m_loader.FindType(entry.first);
             if (!factory)
-                return fail(entry, "unknown device type \"" + entry.first + "\"");
+                return fail(entry, "unknown device type \"" + EchoedText(entry.first) + "\"");
             IPelkDevice* made = nullptr;
             factory->CreateDevice(&made);
             CRefPtr<IPelkDevice> device = CRefPtr<IPelkDevice>::Adopt(made);
             if (!device)
-                return fail(entry, "the " + entry.first + " factory made no device");
+                return fail(entry, "the " + EchoedText(entry.first) + " factory made no device");
             if (!device->SetSettings(entry.second.c_str()))
-                return fail(entry, entry.first + " refused the settings \"" + entry.second + "\"");
+                return fail(entry,
+                            entry.first + " refused the settings \"" + EchoedText(entry.second) + "\"");
             m_out << "device " << m_devices.size() << ": " << device->GetDisplayName() << "\n";
             m_devices.push_back(device);
             break;
@@ -91,6 +93,10 @@ bool HostRunner::Configure(const std::string& configText) {
         }
     }
     m_out.flush();
+    if (m_devices.empty()) {
+        m_err << "ferrowind-host: no device lines\n";
+        return false;
+    }
     m_services.SetDevices(m_devices);
     return true;
 }
@@ -99,21 +105,34 @@ int HostRunner::Check(const std::string& configText) {
     return Configure(configText) ? 0 : 1;
 }
 
-int HostRunner::Run(const std::string& configText, const std::function<void()>& waitForStop) {
-    if (!Configure(configText))
-        return 1;
+bool HostRunner::StartDevices() {
     // Spies start last, so the devices they watch are running.
     for (int spies = 0; spies < 2; ++spies) {
         for (size_t i = 0; i < m_devices.size(); ++i) {
             const bool isSpy = std::string(m_devices[i]->GetFactory()->GetTypeName()) == "Spy";
             if (isSpy != (spies == 1))
                 continue;
-            if (m_devices[i]->Start())
-                m_started.push_back(i);
-            else
-                m_log.Info("device " + std::to_string(i) + " (" + m_devices[i]->GetDisplayName() +
-                           ") did not start");
+            // A reason left by an earlier call is not this device's.
+            SetLastError(ERROR_SUCCESS);
+            if (!m_devices[i]->Start()) {
+                const std::string why = fw_LastErrorText();
+                m_log.Info("device " + std::to_string(i) + " (" + EchoedText(m_devices[i]->GetDisplayName()) +
+                           ") did not start" + (why.empty() ? "" : ": " + EchoedText(why)));
+                return false;
+            }
+            m_started.push_back(i);
         }
+    }
+    return true;
+}
+
+int HostRunner::Run(const std::string& configText, const std::function<void()>& waitForStop) {
+    if (!Configure(configText))
+        return 1;
+    // Nothing runs half-started: the devices that did start are stopped again.
+    if (!StartDevices()) {
+        StopAndRelease();
+        return 1;
     }
     m_log.Info("running; SIGINT or SIGTERM stops");
     waitForStop();

@@ -21,12 +21,16 @@ public:
     int List();
     // `check`: configure every device and print its display name; 1 on the first refused line.
     int Check(const std::string& configText);
-    // `run`: as check, then start the devices (Spies last), wait, stop them in reverse order.
+    // `run`: as check, then start the devices (Spies last), wait, stop them in reverse order; 1 when a
+    // device does not start, with those started before it stopped again.
     int Run(const std::string& configText, const std::function<void()>& waitForStop);
 
 private:
     bool LoadPlugin();
     bool Configure(const std::string& configText);
+    // Starts the devices, Spies last; false, naming the device that did not start and why, at the
+    // first that does not.
+    bool StartDevices();
     void StopAndRelease();
 
     HostLog& m_log;

@@ -2,6 +2,9 @@
 
 #include "host/HostWindowServices.h"
 
+#include <fw/last_error.h>
+#include <string>
+
 namespace host {
 
 int HostServices::EditCommSettings(HWND parent, CommPortSettings* settings) {
@@ -26,10 +29,20 @@ int HostServices::LocalizeDialog(HWND dialog) {
 }
 
 CRefPtr<IPelkDevice> HostServices::GetDevice(int index) {
-    std::lock_guard<std::mutex> guard(m_devicesMutex);
-    if (index < 0 || static_cast<size_t>(index) >= m_devices.size())
-        return CRefPtr<IPelkDevice>();
-    return m_devices[static_cast<size_t>(index)];
+    CRefPtr<IPelkDevice> device;
+    {
+        std::lock_guard<std::mutex> guard(m_devicesMutex);
+        if (index >= 0 && static_cast<size_t>(index) < m_devices.size())
+            device = m_devices[static_cast<size_t>(index)];
+    }
+    // A device is asked for to be spied on: why it cannot be is left as the last error, for the host
+    // to tell when the Spy does not start.
+    if (!device)
+        fw_SetLastErrorText(ERROR_INVALID_PARAMETER, "there is no device " + std::to_string(index));
+    else if (!device->IsSpyingSupported())
+        fw_SetLastErrorText(ERROR_NOT_SUPPORTED, "device " + std::to_string(index) + " (" +
+                                                     device->GetDisplayName() + ") cannot be spied on");
+    return device;
 }
 
 void HostServices::SetDevices(std::vector<CRefPtr<IPelkDevice>> devices) {

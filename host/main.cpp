@@ -1,15 +1,17 @@
 // ferrowind-host: a small host that loads the plug-in and runs devices from a configuration file.
+#include "host/CommandLine.h"
 #include "host/DemoConfig.h"
-#include "host/HostConfig.h"
 #include "host/DemoTraffic.h"
+#include "host/HostConfig.h"
 #include "host/HostLog.h"
 #include "host/HostRunner.h"
 #include "host/PageCommand.h"
 
 #include <csignal>
-#include <cstring>
 #include <iostream>
 #include <pthread.h>
+#include <string>
+#include <vector>
 #if __has_include(<winsock2.h>)
 #include <winsock2.h>
 #define FW_HOST_SOCKETS 1
@@ -18,8 +20,7 @@
 namespace {
 
 int Usage() {
-    std::cerr << "usage: ferrowind-host [-v] list | check CONFIG | run CONFIG | demo | page TYPE [SETTINGS] "
-                 "[-c CONFIG]\n";
+    std::cerr << host::kUsage;
     return 2;
 }
 
@@ -39,30 +40,40 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    int first = 1;
-    bool verbose = false;
-    if (argc > first && std::strcmp(argv[first], "-v") == 0) {
-        verbose = true;
-        ++first;
-    }
-    if (argc <= first)
+    const host::CommandLine line = host::ReadCommandLine(argc, argv);
+    switch (line.action) {
+    case host::CommandLine::Help:
+        std::cout << host::kUsage;
+        return 0;
+    case host::CommandLine::Version:
+        std::cout << host::VersionText() << "\n";
+        return 0;
+    case host::CommandLine::Mistake:
         return Usage();
-    const std::string command = argv[first];
-    if (command == "page")
-        return RunPageCommand(argc - first, argv + first);
+    case host::CommandLine::Command:
+        break;
+    }
+    const std::vector<std::string>& words = line.words;
+    const std::string& command = words[0];
+    if (command == "page") {
+        std::vector<char*> pageArgs;
+        for (const std::string& word : words)
+            pageArgs.push_back(const_cast<char*>(word.c_str()));
+        return RunPageCommand(static_cast<int>(pageArgs.size()), pageArgs.data());
+    }
 
 #ifdef FW_HOST_SOCKETS
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
 #endif
     host::HostLog log;
-    log.SetVerbose(verbose);
+    log.SetVerbose(line.verbose);
     host::HostRunner runner(log, std::cout, std::cerr);
     auto wait = [&] { WaitForStopSignal(stopSignals); };
 
-    if (command == "list" && argc == first + 1)
+    if (command == "list" && words.size() == 1)
         return runner.List();
-    if (command == "demo" && argc == first + 1) {
+    if (command == "demo" && words.size() == 1) {
         host::DemoTraffic traffic(log);
         return runner.Run(host::kDemoConfig, [&] {
             traffic.Start();
@@ -70,9 +81,9 @@ int main(int argc, char** argv) {
             traffic.Stop();
         });
     }
-    if ((command == "check" || command == "run") && argc == first + 2) {
+    if ((command == "check" || command == "run") && words.size() == 2) {
         std::string text, error;
-        if (!host::ReadConfigFile(argv[first + 1], &text, &error)) {
+        if (!host::ReadConfigFile(words[1].c_str(), &text, &error)) {
             std::cerr << "ferrowind-host: " << error << "\n";
             return 1;
         }

@@ -1,6 +1,9 @@
 #include "streams/FileStream.h"
 
+#include "streams/OpenFailure.h"
+
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,7 +18,7 @@ struct FileStream::Descriptor {
 bool FileStream::OpenChannel() {
     int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
-        return false;
+        return FailOpen(std::strerror(errno), m_path);
     m_file = std::make_shared<Descriptor>(fd);
     return true;
 }

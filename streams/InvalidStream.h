@@ -1,5 +1,6 @@
 #pragma once
 
+#include "streams/OpenFailure.h"
 #include "streams/StreamBase.h"
 
 namespace streams {
@@ -8,12 +9,12 @@ namespace streams {
 class InvalidStream : public StreamBase {
 public:
     InvalidStream(std::string settings, const std::string& why)
-        : StreamBase("Invalid stream settings \"" + settings + "\": " + why),
-          m_settings(std::move(settings)) {}
+        : StreamBase("Invalid stream settings \"" + settings + "\": " + why), m_settings(std::move(settings)),
+          m_why(why) {}
     std::string Settings() const override { return m_settings; }
 
 protected:
-    bool OpenChannel() override { return false; }
+    bool OpenChannel() override { return FailOpen(m_why); }
     void CloseChannel() override {}
     bool ChannelOpen() const override { return false; }
     bool Fetch(std::vector<unsigned char>&, size_t) override { return true; }
@@ -21,6 +22,7 @@ protected:
 
 private:
     std::string m_settings;
+    std::string m_why;
 };
 
 } // namespace streams

@@ -65,7 +65,9 @@ CRefPtr<IDataStream> MakeStreamFromSettings(const std::string& settings) {
             return Make<InvalidStream>(settings, "the pipe has no name");
         return Make<MemoryStream>(rest);
     }
-    return Make<InvalidStream>(settings, "unknown kind (tcp:, tcp-listen:, file:, memory:)");
+    const std::string kind = settings.substr(0, settings.find(':'));
+    return Make<InvalidStream>(settings,
+                               "unknown stream kind \"" + kind + "\" (tcp:, tcp-listen:, file:, memory:)");
 }
 
 } // namespace streams

@@ -1,5 +1,6 @@
 #include "streams/TcpClientStream.h"
 
+#include "streams/OpenFailure.h"
 #include "streams/StreamTimeouts.h"
 
 #include <strings.h>
@@ -52,7 +53,7 @@ bool TcpClientStream::OpenChannel() {
     if (closes != m_closes)
         return false; // closed meanwhile
     m_socket = std::move(socket);
-    return m_socket != nullptr;
+    return m_socket != nullptr || FailOpen(error);
 }
 
 void TcpClientStream::CloseChannel() {

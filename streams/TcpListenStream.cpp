@@ -1,5 +1,6 @@
 #include "streams/TcpListenStream.h"
 
+#include "streams/OpenFailure.h"
 #include "streams/StreamTimeouts.h"
 
 namespace streams {
@@ -20,7 +21,7 @@ uint16_t TcpListenStream::BoundPort() {
 bool TcpListenStream::OpenChannel() {
     std::string error;
     m_listener = Socket::Listen(m_address, m_port, &error);
-    return m_listener != nullptr;
+    return m_listener != nullptr || FailOpen(error);
 }
 
 void TcpListenStream::CloseChannel() {

@@ -17,11 +17,15 @@ constexpr int kIdleWaitMs = 100;
 constexpr DWORD kAcceptRetryPauseMs = 100;
 constexpr int kSendSliceMs = 100;
 
+// A clean-up: the last error stays that of the call that failed before it (a shutdown of a socket
+// that never connected fails).
 void CloseSocket(SOCKET s) {
     if (s == INVALID_SOCKET)
         return;
+    const int error = WSAGetLastError();
     shutdown(s, SD_SEND);
     closesocket(s);
+    WSASetLastError(error);
 }
 
 sockaddr_in Ipv4Address(uint32_t address, unsigned short port) {

@@ -56,17 +56,6 @@ bool Waitable::IsSignaled() const {
 
 using namespace fw;
 
-namespace {
-thread_local DWORD tLastError = 0;
-}
-
-DWORD GetLastError() {
-    return tLastError;
-}
-void SetLastError(DWORD error) {
-    tLastError = error;
-}
-
 BOOL CloseHandle(HANDLE handle) {
     std::shared_ptr<KernelObject> object = RemoveKernelObject(handle);
     if (!object) {

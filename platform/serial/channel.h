@@ -9,6 +9,9 @@
 
 namespace fw::serial {
 
+// Why a port that another handle holds does not open.
+inline constexpr const char* kInUse = "the port is in use by another process";
+
 class Channel {
 public:
     virtual ~Channel() = default;

@@ -6,6 +6,8 @@
 #include "serial/tty_channel.h"
 
 #include <chrono>
+#include <cstring>
+#include <fw/last_error.h>
 #include <thread>
 #include <utility>
 
@@ -94,16 +96,21 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD creat
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    const std::string port = std::strncmp(name, "\\\\.\\", 4) == 0 ? name + 4 : name;
     auto entry = fw::serial::ResolvePort(name);
     if (!entry) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+        fw_SetLastErrorText(ERROR_FILE_NOT_FOUND, port + " is not mapped by a port or pair line");
         return INVALID_HANDLE_VALUE;
     }
     std::unique_ptr<fw::serial::Channel> channel = entry->end
                                                        ? fw::serial::OpenVirtualEnd(entry->end, name)
                                                        : fw::serial::TtyChannel::Open(entry->devicePath);
-    if (!channel)
+    if (!channel) {
+        // The reason names the port, and the node that a port line maps it to.
+        const std::string where = entry->end ? port : port + " (" + entry->devicePath + ")";
+        fw_SetLastErrorText(GetLastError(), where + ": " + fw_LastErrorText());
         return INVALID_HANDLE_VALUE;
+    }
     return fw::InsertKernelObject(
         std::make_shared<SerialPort>(std::move(channel), (flags & FILE_FLAG_OVERLAPPED) != 0));
 }

@@ -1,5 +1,7 @@
 #include "serial/tty_channel.h"
 
+#include <fw/last_error.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -44,6 +46,25 @@ bool FailErrno() {
     return Fail(ErrorFromErrno(errno));
 }
 
+// Why a node did not open, where the error code alone would say it vaguely.
+void FailOpen(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        fw_SetLastErrorText(ErrorFromErrno(error), "permission denied");
+        break;
+    case EBUSY:
+        fw_SetLastErrorText(ErrorFromErrno(error), kInUse);
+        break;
+    case ENODEV:
+    case ENXIO:
+        fw_SetLastErrorText(ErrorFromErrno(error), "no such device");
+        break;
+    default:
+        Fail(ErrorFromErrno(error));
+    }
+}
+
 bool SpeedOf(DWORD baud, speed_t& speed) {
     static const struct {
         DWORD baud;
@@ -69,13 +90,13 @@ bool SpeedOf(DWORD baud, speed_t& speed) {
 std::unique_ptr<Channel> TtyChannel::Open(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        FailErrno();
+        FailOpen(errno);
         return nullptr;
     }
     // TIOCEXCL does not stop root, so exclusivity is a lock on the node.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        Fail(ERROR_ACCESS_DENIED);
+        fw_SetLastErrorText(ERROR_ACCESS_DENIED, kInUse);
         return nullptr;
     }
     termios raw{};

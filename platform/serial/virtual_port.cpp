@@ -1,5 +1,7 @@
 #include "serial/virtual_port.h"
 
+#include <fw/last_error.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -226,7 +228,7 @@ std::unique_ptr<Channel> OpenVirtualEnd(const std::shared_ptr<VirtualEnd>& end, 
             }
         }
         if (end->open) {
-            SetLastError(ERROR_ACCESS_DENIED);
+            fw_SetLastErrorText(ERROR_ACCESS_DENIED, kInUse);
             return nullptr;
         }
         end->open = true;

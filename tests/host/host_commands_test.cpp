@@ -1,3 +1,4 @@
+#include "HostFiles.h"
 #include "support/PosixPorts.h"
 #include "support/Subprocess.h"
 
@@ -7,24 +8,18 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 using fwtest::BinDir;
 using fwtest::RunToEnd;
 
-std::string Host() {
-    return BinDir() + "/ferrowind-host";
-}
-
-std::string WriteConfig(const std::string& text) {
-    char path[] = "/tmp/fw-host-config-XXXXXX";
-    int fd = mkstemp(path);
-    ::write(fd, text.data(), text.size());
-    ::close(fd);
-    return path;
-}
+using hosttest::Host;
+using hosttest::Pty;
+using hosttest::WriteConfig;
 
 TEST(HostCommands, ListShowsTheSevenTypesInIndexOrder) {
     std::string output;
@@ -41,43 +36,38 @@ TEST(HostCommands, ListShowsTheSevenTypesInIndexOrder) {
     EXPECT_NE(output.find("    Bridge connects two data streams\n"), std::string::npos);
 }
 
+// check and run refuse the same files, naming the first bad line; run then starts nothing.
 TEST(HostCommands, CheckNamesTheFirstBadLine) {
+    using namespace std::string_literals;
     const std::pair<std::string, std::string> cases[] = {
         {"device Bridge = a;b\ndevice Teleporter = 1;2\n", "line 2: unknown device type \"Teleporter\""},
         {"# fine\ndevice TcpServer = 5555\n", "line 2: TcpServer refused the settings \"5555\""},
         {"port COM5 = \n", "line 1:"},
         {"device Bridge = a;b\ndevice Bridge = a;b;c\n", "line 2: Bridge refused"},
         {"pair COM70 COM71\npair COM71 COM72\n", "line 2: cannot pair COM71 with COM72"},
+        // Cut at the NUL, this line would be a TcpServer without its control port.
+        {"pair COM70 COM71\ndevice TcpServer = 31001;70;v001,115200,8,0,0,1,1,10,0,0,0,0;1;127.0.0.1\0junk;0;0;31002\n"s,
+         "line 2: a NUL byte: device TcpServer = "
+         "31001;70;v001,115200,8,0,0,1,1,10,0,0,0,0;1;127.0.0.1\\x00junk;0;0;"
+         "31002\n"},
+        {"device Bridge = memory:a;memory:b # a \0 in a comment\n"s, "line 1: a NUL byte: "},
+        {"", "ferrowind-host: no device lines\n"},
+        {"# ports only\npair COM70 COM71\n", "ferrowind-host: no device lines\n"},
     };
     for (const auto& [text, message] : cases) {
         const std::string path = WriteConfig(text);
         std::string output;
         EXPECT_NE(RunToEnd({Host(), "check", path}, &output), 0) << text;
         EXPECT_NE(output.find(message), std::string::npos) << output;
+        EXPECT_EQ(RunToEnd({Host(), "run", path}, &output, 10000), 1) << text;
+        EXPECT_NE(output.find(message), std::string::npos) << output;
+        EXPECT_EQ(output.find("host running"), std::string::npos) << output;
         std::remove(path.c_str());
     }
     std::string output;
     EXPECT_NE(RunToEnd({Host(), "check", "/nonexistent/config"}, &output), 0);
     EXPECT_NE(RunToEnd({Host(), "frobnicate"}, &output), 0);
 }
-
-// The far end of a pseudo-terminal; its slave is a terminal a port line may name.
-class Pty {
-public:
-    Pty() : m_master(::posix_openpt(O_RDWR | O_NOCTTY)) {
-        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
-            m_path = ::ptsname(m_master);
-    }
-    ~Pty() {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    const std::string& Path() const { return m_path; }
-
-private:
-    int m_master;
-    std::string m_path;
-};
 
 // Every byte of the output is printable, apart from line ends.
 bool AllPrintable(const std::string& text) {
@@ -93,11 +83,14 @@ TEST(HostCommands, PortLinesNeedATerminal) {
     Pty pty;
     ASSERT_FALSE(pty.Path().empty());
     const std::string plainFile = WriteConfig("not a port\n");
+    // As a second program makes one (socat's link=).
+    const std::string link = plainFile + "-link";
+    ASSERT_EQ(::symlink(pty.Path().c_str(), link.c_str()), 0);
     struct Case {
         std::string line;    // the config's second line
         std::string message; // empty: the file is accepted
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"port COM5 = /nonexistent/ttyFW0", "line 2: port COM5: /nonexistent/ttyFW0: no such file"},
         {"port COM5 = " + plainFile,
          "line 2: port COM5: " + plainFile + ": a plain file, not a terminal device"},
@@ -107,9 +100,16 @@ TEST(HostCommands, PortLinesNeedATerminal) {
         {std::string("\x7F"
                      "ELF\x02\x01\x00\x00 \x1B[2J",
                      13),
-         "line 2: unknown entry \"\\x7FELF\\x02\\x01\\x00\\x00\": \\x7FELF\\x02\\x01\\x00\\x00 \\x1B[2J"},
+         "line 2: a NUL byte: \\x7FELF\\x02\\x01\\x00\\x00 \\x1B[2J"},
+        {"\x7F"
+         "ELF\x02\x01 \x1B[2J",
+         "line 2: unknown entry \"\\x7FELF\\x02\\x01\": \\x7FELF\\x02\\x01 \\x1B[2J"},
         {"port COM5 = " + pty.Path(), ""},
+        {"port COM5 = " + link, ""},
     };
+    // A terminal that sysfs files under the tty class (pseudo-terminal slaves have no entry there).
+    if (::access("/sys/dev/char/5:2/subsystem", F_OK) == 0)
+        cases.push_back({"port COM5 = /dev/ptmx", ""});
     for (const Case& c : cases) {
         const std::string path = WriteConfig("# a port\n" + c.line + "\ndevice Bridge = memory:a;memory:b\n");
         std::string output;
@@ -131,6 +131,57 @@ TEST(HostCommands, PortLinesNeedATerminal) {
         std::remove(path.c_str());
     }
     std::remove(plainFile.c_str());
+    std::remove(link.c_str());
+}
+
+// Opening a serial adapter raises and drops its DTR and RTS: check tells a terminal without opening it.
+TEST(HostCommands, CheckDoesNotOpenThePorts) {
+    Pty pty;
+    ASSERT_FALSE(pty.Path().empty());
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, pty.Path().c_str(), IN_OPEN), 0);
+    auto opens = [watch] {
+        char events[4096];
+        int count = 0;
+        ssize_t n;
+        while ((n = ::read(watch, events, sizeof(events))) > 0)
+            for (ssize_t at = 0; at < n; ++count)
+                at += static_cast<ssize_t>(sizeof(inotify_event) +
+                                           reinterpret_cast<inotify_event*>(events + at)->len);
+        return count;
+    };
+    const std::string path =
+        WriteConfig("port COM5 = " + pty.Path() + "\ndevice Bridge = memory:a;memory:b\n");
+    std::string output;
+    EXPECT_EQ(RunToEnd({Host(), "check", path}, &output), 0) << output;
+    EXPECT_EQ(opens(), 0);
+    // The watch does see an open.
+    ::close(::open(pty.Path().c_str(), O_RDWR | O_NOCTTY));
+    EXPECT_EQ(opens(), 1);
+    ::close(watch);
+    std::remove(path.c_str());
+}
+
+// However long a refused line, its echo stays a short printable line.
+TEST(HostCommands, ARefusedHugeLineIsEchoedCutShort) {
+    const std::string plain(200, 'x');
+    std::string escaped;
+    for (int i = 0; i < 50; ++i)
+        escaped += "\\x01";
+    const std::pair<std::string, std::string> cases[] = {
+        {"device TcpServer = " + std::string(1 << 20, 'x') + "\n",
+         "ferrowind-host: line 1: TcpServer refused the settings \"" + plain + "...\"\n"},
+        {std::string(1 << 20, '\x01') + "\n",
+         "ferrowind-host: line 1: unknown entry \"" + escaped + "...\": " + escaped + "...\n"},
+    };
+    for (const auto& [text, message] : cases) {
+        const std::string path = WriteConfig(text);
+        std::string output;
+        EXPECT_EQ(RunToEnd({Host(), "check", path}, &output), 1);
+        EXPECT_EQ(output, message);
+        std::remove(path.c_str());
+    }
 }
 
 TEST(HostCommands, CheckPrintsEachDeviceName) {

@@ -153,6 +153,8 @@ bool CTcpClient::Start() {
     if (!m_dataStream->Open())
         PluginLog(LOG_ERROR,
                   FormatText(TranslateFormat("[%s] TCP data connection cannot be established"), name));
+    // A connection not made yet is tried again while running: its error is no reason for a failure below.
+    SetLastError(ERROR_SUCCESS);
 
     if (!LoadScript()) {
         PluginLog(LOG_ERROR, FormatText(TranslateFormat("[%s] Script %s cannot be loaded"), name,

@@ -1,14 +1,21 @@
-#include "host/PrintableText.h"
+#include "host/EchoedText.h"
 
 namespace host {
 
-std::string PrintableText(const std::string& text) {
+namespace {
+constexpr size_t kEchoLimit = 200;
+}
+
+std::string EchoedText(const std::string& text) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
+        const bool plain = byte >= 0x20 && byte < 0x7F;
+        // An escape is never split.
+        if (out.size() + (plain ? 1 : 4) > kEchoLimit)
+            return out + "...";
+        if (plain) {
             out += c;
             continue;
         }

@@ -1,0 +1,114 @@
+// A device that does not start ends the run: those started before it are stopped again, and the host
+// exits 1, naming the device and the reason the platform gave.
+#include "HostFiles.h"
+#include "support/PosixPorts.h"
+#include "support/Subprocess.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <vector>
+
+namespace {
+
+using hosttest::Host;
+using hosttest::WriteConfig;
+
+const std::string kRecord = "v001,115200,8,0,0,1,1,10,0,0,0,0";
+
+std::string TcpServerOn(int com, int port) {
+    return "device TcpServer = " + std::to_string(port) + ";" + std::to_string(com) + ";" + kRecord +
+           ";1;127.0.0.1;0;0;0\n";
+}
+
+// A loopback port that a socket of this process listens on.
+class BusyPort {
+public:
+    BusyPort() : m_port(fwtest::FreeLoopbackPort()), m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(m_port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listening = ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && ::listen(m_fd, 1) == 0;
+    }
+    ~BusyPort() { ::close(m_fd); }
+    int Port() const { return m_port; }
+    bool Listening() const { return m_listening; }
+
+private:
+    int m_port;
+    int m_fd;
+    bool m_listening = false;
+};
+
+// How the host is started so that a port below 1024 is refused to it, also when the tests run as root:
+// without the capability to bind one. Empty when that cannot be arranged.
+std::vector<std::string> WithoutPrivilegedPorts() {
+    if (::geteuid() != 0)
+        return {};
+    if (::access("/usr/bin/setpriv", X_OK) != 0)
+        return {""};
+    return {"/usr/bin/setpriv", "--bounding-set=-net_bind_service"};
+}
+
+TEST(HostStartFailure, RunExitsWithTheReason) {
+    BusyPort busy;
+    ASSERT_TRUE(busy.Listening());
+    hosttest::Pty locked;
+    ASSERT_FALSE(locked.Path().empty());
+    // Another process holds the terminal, as a second program using the port does.
+    const int holder = ::open(locked.Path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const int free1 = fwtest::FreeLoopbackPort();
+    const int free2 = fwtest::FreeLoopbackPort();
+    const std::string bridge = "device Bridge = memory:fail-a;memory:fail-b\n";
+
+    struct Case {
+        std::string config;
+        std::string failed; // "device N (NAME" of the device that did not start
+        std::string reason;
+        std::vector<std::string> prefix = {}; // what the host is started under
+    };
+    std::vector<Case> cases = {
+        {"pair COM40 COM41\n" + TcpServerOn(40, busy.Port()),
+         "device 0 (TcpServer: TCP COM40 : ", "address already in use"},
+        // A clean-up after the failing call does not hide its reason.
+        {"pair COM40 COM41\n" + bridge + TcpServerOn(41, busy.Port()), "device 1 (",
+         "address already in use"},
+        {"pair COM40 COM41\n" + TcpServerOn(40, free1) + TcpServerOn(40, free2), "device 1 (",
+         "COM40: the port is in use by another process"},
+        {"port COM42 = " + locked.Path() + "\n" + TcpServerOn(42, free1), "device 0 (",
+         "COM42 (" + locked.Path() + "): the port is in use by another process"},
+        {TcpServerOn(5, free1), "device 0 (", "COM5 is not mapped by a port or pair line"},
+        {"device Bridge = tcpx:127.0.0.1:1;memory:b\n", "device 0 (Bridge: ", "unknown stream kind \"tcpx\""},
+        {"device Bridge = tcp:127.0.0.1:" + std::to_string(free1) + ";memory:b\n", "device 0 (",
+         "connection refused"},
+        {"device Spy = memory:s;0\n",
+         "device 0 (Spy: ", "device 0 (Spy: [Device 0] => Memory s) cannot be spied on"},
+        {bridge + "device Spy = memory:s;7\n", "device 1 (Spy: ", "there is no device 7"},
+    };
+    const std::vector<std::string> unprivileged = WithoutPrivilegedPorts();
+    if (unprivileged.size() == 1)
+        std::cout << "skipped the row of a port below 1024: running as root without setpriv\n";
+    else
+        cases.push_back(
+            {"pair COM40 COM41\n" + TcpServerOn(40, 555), "device 0 (", "permission denied", unprivileged});
+
+    for (const Case& c : cases) {
+        const std::string path = WriteConfig(c.config);
+        std::vector<std::string> argv = c.prefix;
+        argv.insert(argv.end(), {Host(), "run", path});
+        std::string output;
+        EXPECT_EQ(fwtest::RunToEnd(argv, &output, 10000), 1) << c.config << output;
+        const size_t line = output.find("host " + c.failed);
+        ASSERT_NE(line, std::string::npos) << output;
+        const std::string rest = output.substr(line, output.find('\n', line) - line);
+        EXPECT_NE(rest.find(") did not start: " + c.reason), std::string::npos) << rest;
+        EXPECT_EQ(output.find("host running"), std::string::npos) << output;
+        std::remove(path.c_str());
+    }
+    ::close(holder);
+}
+
+} // namespace
