@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/CPortRecovery.h"
 #include "utilities/CCommPort.h"
 
 #include <atomic>
@@ -7,11 +8,12 @@
 #include <vector>
 
 // Kept by every device thread that reads a serial port: waits for queued bytes and reads them in one
-// read, reopens the port after a communication error, and carries both sides of the modem-line
-// character protocol of the control connections.
+// read, reopens the port after a communication error (and, while it stays away, once a second), and
+// carries both sides of the modem-line character protocol of the control connections.
 class CComPortReader {
 public:
-    CComPortReader(CCommPort* port, const std::atomic<bool>* stop);
+    // The device name heads the lines that tell of a lost port.
+    CComPortReader(CCommPort* port, const std::atomic<bool>* stop, std::string deviceName = {});
 
     // True when a non-empty chunk was read: m_buffer holds it and m_count its length.
     bool ReadComPort();
@@ -34,6 +36,9 @@ public:
 private:
     // Queued input, 0 while closed, 4294967295 when the status query fails.
     DWORD QueuedCount();
-    // After a communication error: pause, then close and reopen the port with its own last settings.
-    void Reopen();
+    // After a communication error: the port is closed and logged as lost, then tried again after a
+    // pause that Stop cuts short.
+    void Reopen(DWORD error);
+
+    CPortRecovery m_recovery;
 };

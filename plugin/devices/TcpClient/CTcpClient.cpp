@@ -263,7 +263,7 @@ unsigned __stdcall CTcpClient::TcpToComThreadEntry(void* device) {
 }
 
 void CTcpClient::ComToTcpThread() {
-    CComPortReader reader(&m_serialPort, &m_stop);
+    CComPortReader reader(&m_serialPort, &m_stop, m_runningName);
     std::string lineText;
     const char* name = m_runningName.c_str();
     while (!m_stop) {
@@ -359,6 +359,9 @@ void CTcpClient::TcpToComThread() {
         if (n <= 0)
             continue;
         lastData = GetTickCount();
+        // While the port is lost, what the peer sent goes nowhere: it is not told as written.
+        if (m_serialPort.m_hPort == INVALID_HANDLE_VALUE)
+            continue;
         PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) start", name, n));
         m_portWrite.Write(m_serialPort, dataBuffer.data(), static_cast<DWORD>(n));
         m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(dataBuffer.data()), n, 0,

@@ -167,7 +167,7 @@ unsigned __stdcall CTcpServer::ComThreadEntry(void* device) {
 }
 
 void CTcpServer::ComThread() {
-    CComPortReader reader(&m_serialPort, &m_stop);
+    CComPortReader reader(&m_serialPort, &m_stop, m_displayName);
     std::string lineText;
     while (!m_stop.load()) {
         Sleep(0);
@@ -208,8 +208,11 @@ void CTcpServer::CountSent(DWORD count) {
 }
 
 void CTcpServer::SetLinesForClients(bool on) {
+    // A reader reopening a lost port replaces the handle under the write lock.
+    EnterCriticalSection(&m_serialPort.m_writeLock);
     EscapeCommFunction(m_serialPort.m_hPort, on ? SETDTR : CLRDTR);
     EscapeCommFunction(m_serialPort.m_hPort, on ? SETRTS : CLRRTS);
+    LeaveCriticalSection(&m_serialPort.m_writeLock);
 }
 
 bool CTcpServer::RegisterClient(CSocketManager& manager, SOCKET s, const char* peer) {
@@ -266,7 +269,8 @@ bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const c
             break;
         }
         case SocketEvent::DataReceived: {
-            if (m_readOnly)
+            // While the port is lost, client data goes nowhere: it is not told as written.
+            if (m_readOnly || m_serialPort.m_hPort == INVALID_HANDLE_VALUE)
                 break;
             const int length = static_cast<int>(value);
             PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) start", m_displayName.c_str(),

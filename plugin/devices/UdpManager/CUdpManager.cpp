@@ -166,7 +166,7 @@ unsigned __stdcall CUdpManager::ServerThreadEntry(void* device) {
 }
 
 void CUdpManager::ComPortThread() {
-    CComPortReader reader(&m_serialPort, &m_stop);
+    CComPortReader reader(&m_serialPort, &m_stop, m_displayName);
     while (!m_stop.load()) {
         if (!reader.ReadComPort() || reader.m_count == 0)
             continue;
@@ -189,7 +189,8 @@ void CUdpManager::ServerThread() {
     while (!m_stop.load()) {
         const int n = recvfrom(m_listenSocket.load(), buffer.data(), static_cast<int>(buffer.size()), 0,
                                nullptr, nullptr);
-        if (n <= 0)
+        // While the port is lost, the datagram goes nowhere: it is not told as written.
+        if (n <= 0 || m_serialPort.m_hPort == INVALID_HANDLE_VALUE)
             continue;
         PluginLog(3, "ServerThread: Sending data to COM port");
         m_portWrite.Write(m_serialPort, buffer.data(), static_cast<DWORD>(n));
