@@ -82,13 +82,22 @@ bool CComPortReader::ReadComPort() {
 }
 
 void CComPortReader::Reopen(DWORD error) {
-    // Closed at once: writers then drop what they hold instead of writing to a device that is gone.
-    m_recovery.Lost(error);
+    // The old handle stays through the pause: a port that failed only once loses no write meanwhile.
     const DWORD start = GetTickCount();
     while (!m_stop->load() && GetTickCount() - start < kReopenPauseMs)
         Sleep(kStopCheckMs);
+    // Stopping, the device closes the port itself.
     if (!m_stop->load())
+        m_recovery.Reopen(error);
+}
+
+void CComPortReader::WatchPort() {
+    if (m_port->m_hPort == INVALID_HANDLE_VALUE) {
         m_recovery.Retry();
+        return;
+    }
+    if (QueuedCount() == kQueryFailed)
+        Reopen(GetLastError());
 }
 
 void CComPortReader::ApplyLineCommands(const BYTE* data, int length) {

@@ -17,6 +17,9 @@ public:
 
     // True when a non-empty chunk was read: m_buffer holds it and m_count its length.
     bool ReadComPort();
+    // For a thread that writes to a port nobody reads: a port whose status cannot be read is lost, and
+    // a lost port is tried again once a second.
+    void WatchPort();
     // Applies received line characters to this port's RTS and DTR.
     void ApplyLineCommands(const BYTE* data, int length);
     // The sending side, once per loop: reads the modem lines and, on the first pass or when a line
@@ -36,8 +39,8 @@ public:
 private:
     // Queued input, 0 while closed, 4294967295 when the status query fails.
     DWORD QueuedCount();
-    // After a communication error: the port is closed and logged as lost, then tried again after a
-    // pause that Stop cuts short.
+    // After a communication error: a pause that Stop cuts short, then the port is closed and opened
+    // again with its own settings.
     void Reopen(DWORD error);
 
     CPortRecovery m_recovery;

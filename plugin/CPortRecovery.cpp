@@ -33,12 +33,9 @@ std::string Reason(DWORD error) {
 CPortRecovery::CPortRecovery(CCommPort& port, std::string deviceName)
     : m_port(port), m_deviceName(std::move(deviceName)) {}
 
-void CPortRecovery::Lost(DWORD error) {
-    EnterCriticalSection(&m_port.m_writeLock);
-    m_port.Close();
-    LeaveCriticalSection(&m_port.m_writeLock);
+void CPortRecovery::Reopen(DWORD error) {
     m_lastTry = GetTickCount();
-    if (m_lost)
+    if (CloseAndOpen() || m_lost)
         return;
     m_lost = true;
     PluginLog(LOG_ERROR,
@@ -50,7 +47,7 @@ bool CPortRecovery::Retry() {
     if (!m_lost || GetTickCount() - m_lastTry < kRetryIntervalMs)
         return false;
     m_lastTry = GetTickCount();
-    if (!Reopen())
+    if (!CloseAndOpen())
         return false;
     m_lost = false;
     PluginLog(LOG_SUCCESS, FormatText("[%s] COM port %s reopened", m_deviceName.c_str(),
@@ -58,8 +55,8 @@ bool CPortRecovery::Retry() {
     return true;
 }
 
-bool CPortRecovery::Reopen() {
-    // The port's own record: the name is looked up again, so a new device at the same path is found.
+bool CPortRecovery::CloseAndOpen() {
+    // The port's own record: its name is looked up again, so a new device at the same path is found.
     EnterCriticalSection(&m_port.m_writeLock);
     m_port.Close();
     const bool opened = m_port.Open(m_port.m_settings);

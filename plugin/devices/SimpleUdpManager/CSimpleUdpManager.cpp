@@ -126,10 +126,10 @@ void CSimpleUdpManager::Serve(CPortRecovery& recovery, char* buffer, int length)
     EnterCriticalSection(&m_serialPort.m_writeLock);
     const BOOL wrote = WriteFile(m_threadPort, buffer, static_cast<DWORD>(length), &written, nullptr);
     LeaveCriticalSection(&m_serialPort.m_writeLock);
+    // A request that did not reach the port is not reported, and no answer is waited for.
     if (!wrote) {
         CheckPort(recovery);
-        if (recovery.IsLost())
-            return;
+        return;
     }
     m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(buffer), length, 0, "");
     DWORD read = 0;
@@ -159,8 +159,10 @@ void CSimpleUdpManager::CheckPort(CPortRecovery& recovery) {
         return;
     DWORD errors = 0;
     COMSTAT status{};
-    if (!ClearCommError(m_threadPort, &errors, &status))
-        recovery.Lost(GetLastError());
+    if (ClearCommError(m_threadPort, &errors, &status))
+        return;
+    recovery.Reopen(GetLastError());
+    m_threadPort = m_serialPort.m_hPort;
 }
 
 bool CSimpleUdpManager::WaitForRequest(DWORD milliseconds) {

@@ -52,7 +52,7 @@ private:
     void Serve(CPortRecovery& recovery, char* buffer, int length);
     // False while the port is lost; tries it again, unless the device is stopping.
     bool PortReady(CPortRecovery& recovery);
-    // After a failed write or read: a port whose status cannot be read either is lost.
+    // After a failed write or read: a port whose status cannot be read either is reopened.
     void CheckPort(CPortRecovery& recovery);
     // While the port is lost: true when a request came within the wait.
     bool WaitForRequest(DWORD milliseconds);

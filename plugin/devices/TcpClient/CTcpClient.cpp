@@ -168,6 +168,7 @@ bool CTcpClient::Start() {
         SetLines(true);
 
     m_stop = false;
+    m_writerWatchesPort = m_writeOnly;
     bool started = true;
     if (!m_writeOnly) {
         m_comToTcpRunning = true;
@@ -314,7 +315,7 @@ int CTcpClient::FollowControlPort(int& inUse) {
 }
 
 void CTcpClient::TcpToComThread() {
-    CComPortReader reader(&m_serialPort, &m_stop);
+    CComPortReader reader(&m_serialPort, &m_stop, m_runningName);
     const char* name = m_runningName.c_str();
     int controlInUse = m_startControlPort;
     if (!m_dataStream->IsOpen() && m_dataStream->Open())
@@ -326,6 +327,8 @@ void CTcpClient::TcpToComThread() {
     std::vector<char> dataBuffer;
     while (!m_stop) {
         Sleep(kPollIntervalMs);
+        if (m_writerWatchesPort)
+            reader.WatchPort();
         const int controlPort = FollowControlPort(controlInUse);
         if (ReadTimedOut(lastData)) {
             RestartAfterTimeout(controlPort);

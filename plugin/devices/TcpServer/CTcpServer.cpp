@@ -19,6 +19,8 @@ using LumicUtilities::SocketEvent;
 namespace {
 
 constexpr size_t kMinimumFields = 3;
+// How often a write-only device looks whether its port is still there.
+constexpr DWORD kWatchPortMs = 10;
 
 void CloseClient(SOCKET s) {
     shutdown(s, SD_SEND);
@@ -128,9 +130,8 @@ bool CTcpServer::Start() {
     StartAccept(data);
     StartReceive();
     m_stop = false;
-    if (!m_writeOnly)
-        m_serialThread =
-            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ComThreadEntry, this, 0, nullptr));
+    // Write-only, the thread never reads the port: it only watches it, so a lost port comes back.
+    m_serialThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ComThreadEntry, this, 0, nullptr));
     m_running = true;
     PluginLog(2, FormatText("[%s] Initialization...OK", name));
     return true;
@@ -171,6 +172,11 @@ void CTcpServer::ComThread() {
     std::string lineText;
     while (!m_stop.load()) {
         Sleep(0);
+        if (m_writeOnly) {
+            reader.WatchPort();
+            Sleep(kWatchPortMs);
+            continue;
+        }
         if (m_controlListener.m_active.load())
             SendLineChanges(reader, lineText);
         if (!reader.ReadComPort() || reader.m_count == 0)

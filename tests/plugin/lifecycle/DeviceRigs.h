@@ -145,14 +145,15 @@ inline bool ReceiveDatagrams(SOCKET s, const std::string& expected) {
 // Serial port to the one data client.
 class TcpServerRig : public SerialRig {
 public:
-    explicit TcpServerRig(bool fakeSerial = false) : SerialRig(fakeSerial), m_port(fwtest::FreePort()) {}
+    explicit TcpServerRig(bool fakeSerial = false, bool writeOnly = false)
+        : SerialRig(fakeSerial), m_port(fwtest::FreePort()), m_writeOnly(writeOnly) {}
     ~TcpServerRig() override {
         if (m_client != INVALID_SOCKET)
             closesocket(m_client);
     }
     std::string Text(int variant) override {
         return std::to_string(m_port + variant) + ";" + std::to_string(m_serial.number + 2 * variant) + ";" +
-               kRecord + ";0;127.0.0.1;0;0;0";
+               kRecord + ";0;127.0.0.1;0;" + (m_writeOnly ? "1" : "0") + ";0";
     }
     bool Attach(IPelkDevice& device) override {
         m_client = fwtest::ConnectToLoopback(m_port);
@@ -160,7 +161,7 @@ public:
                fwtest::WaitUntil([&] { return device.GetActiveLinkCount() == 1; });
     }
     bool Move(const std::string& marker) override {
-        return m_serial.Write(marker) && ReceiveExactly(m_client, marker);
+        return m_writeOnly || (m_serial.Write(marker) && ReceiveExactly(m_client, marker));
     }
     void Push(const std::string& marker) override {
         send(m_client, marker.data(), static_cast<int>(marker.size()), 0);
@@ -168,33 +169,37 @@ public:
 
 private:
     u_short m_port;
+    bool m_writeOnly;
     SOCKET m_client = INVALID_SOCKET;
 };
 
 // Serial port to the data connection the device makes.
 class TcpClientRig : public SerialRig {
 public:
-    explicit TcpClientRig(bool fakeSerial = false) : SerialRig(fakeSerial) {}
+    explicit TcpClientRig(bool fakeSerial = false, bool writeOnly = false)
+        : SerialRig(fakeSerial), m_writeOnly(writeOnly) {}
     std::string Text(int variant) override {
         // Variants change what waits for the next Start and what the threads take on their next pass
         // (line flag, read time-out), but not the control port.
         static const char* const kHosts[] = {"127.0.0.1", "localhost", "127.0.0.2"};
         return std::string(kHosts[variant]) + ";" + std::to_string(m_listener.Port() + variant) + ";" +
                std::to_string(m_serial.number + 2 * variant) + ";" + kRecord + ";" +
-               std::to_string(variant % 2) + ";" + std::to_string(variant * 30) + ";;0;0;0";
+               std::to_string(variant % 2) + ";" + std::to_string(variant * 30) + ";;0;" +
+               (m_writeOnly ? "1" : "0") + ";0";
     }
     bool Attach(IPelkDevice&) override {
         m_connection = m_listener.Accept();
         return m_connection != INVALID_SOCKET;
     }
     bool Move(const std::string& marker) override {
-        return m_serial.Write(marker) && ReceiveExactly(m_connection, marker);
+        return m_writeOnly || (m_serial.Write(marker) && ReceiveExactly(m_connection, marker));
     }
     void Push(const std::string& marker) override {
         send(m_connection, marker.data(), static_cast<int>(marker.size()), 0);
     }
 
 private:
+    bool m_writeOnly;
     tcpclienttest::Listener m_listener;
     SOCKET m_connection = INVALID_SOCKET;
 };

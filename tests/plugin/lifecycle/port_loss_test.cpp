@@ -12,6 +12,10 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new fwtest:
 template <class T> std::unique_ptr<Rig> MakeOnFake(fwtest::RecordingHost&) {
     return std::make_unique<T>(true);
 }
+// Write-only, nothing reads the port, yet its loss is noticed all the same.
+template <class T> std::unique_ptr<Rig> MakeWriteOnlyOnFake(fwtest::RecordingHost&) {
+    return std::make_unique<T>(true, true);
+}
 
 const RigCase kSerialCases[] = {
     {"TcpServer", 0, false, MakeOnFake<TcpServerRig>},
@@ -19,6 +23,8 @@ const RigCase kSerialCases[] = {
     {"SerialRedirector", 2, true, MakeOnFake<RedirectorRig>},
     {"UdpManager", 3, false, MakeOnFake<UdpManagerRig>},
     {"SimpleUdpManager", 4, false, MakeOnFake<SimpleUdpManagerRig>},
+    {"TcpServerWriteOnly", 0, false, MakeWriteOnlyOnFake<TcpServerRig>},
+    {"TcpClientWriteOnly", 1, true, MakeWriteOnlyOnFake<TcpClientRig>},
 };
 
 class LostPort : public ::testing::TestWithParam<RigCase> {

@@ -137,17 +137,11 @@ TEST_F(ReaderOnFake, WritersNeverMeetTheHandleBeingReplaced) {
     CComPortReader reader(&port, &stop);
     std::atomic<bool> done{false};
     std::atomic<int> failures{0}, writes{0};
-    // As the devices write: under the write lock, and nothing while the port is closed.
     std::thread writer([&] {
         while (!done) {
-            EnterCriticalSection(&port.m_writeLock);
-            if (port.m_hPort != INVALID_HANDLE_VALUE) {
-                DWORD written = 0;
-                if (!WriteFile(port.m_hPort, "w", 1, &written, nullptr) || written != 1)
-                    ++failures;
-                ++writes;
-            }
-            LeaveCriticalSection(&port.m_writeLock);
+            if (!port.Write("w", 1))
+                ++failures;
+            ++writes;
         }
     });
     for (int round = 0; round < 2; ++round) {
