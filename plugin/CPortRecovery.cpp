@@ -30,6 +30,13 @@ std::string Reason(DWORD error) {
 
 } // namespace
 
+bool PortTakesWrites(CCommPort& port) {
+    EnterCriticalSection(&port.m_writeLock);
+    const bool open = port.m_hPort != INVALID_HANDLE_VALUE;
+    LeaveCriticalSection(&port.m_writeLock);
+    return open;
+}
+
 CPortRecovery::CPortRecovery(CCommPort& port, std::string deviceName)
     : m_port(port), m_deviceName(std::move(deviceName)) {}
 

@@ -6,6 +6,10 @@
 
 #include <string>
 
+// Whether writers may write to the port: false only while it is closed, not while a reopen replaces
+// its handle (that holds the write lock, which this waits for).
+bool PortTakesWrites(CCommPort& port);
+
 // A serial port that may go away while its device runs (a hang-up, an adapter pulled). Kept by the
 // one thread that reopens the port: a port that does not come back at once is logged as lost, tried
 // again with its own settings once a second, and its return is logged. Writers of other threads see

@@ -1,6 +1,7 @@
 #include "plugin/devices/Redirector/CRedirector.h"
 
 #include "plugin/CComPortReader.h"
+#include "plugin/CPortRecovery.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/WorkerGuard.h"
@@ -174,7 +175,7 @@ unsigned __stdcall CRedirector::Port2Thread(void* device) {
 
 void CRedirector::ForwardChunk(CComPortReader& reader, Direction& direction) {
     // While the other port is lost, the chunk goes nowhere: it is not reported as moved.
-    if (!reader.ReadComPort() || direction.to->m_hPort == INVALID_HANDLE_VALUE)
+    if (!reader.ReadComPort() || !PortTakesWrites(*direction.to))
         return;
     // Under the write lock, which also keeps the other thread from reopening this port meanwhile.
     direction.write.Write(*direction.to, reader.m_buffer.data(), reader.m_count);

@@ -3,6 +3,7 @@
 #include "lua_host/CLuaThis.h"
 #include "lua_host/CLuaVirtualMachine.h"
 #include "plugin/CComPortReader.h"
+#include "plugin/CPortRecovery.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/WorkerGuard.h"
@@ -363,7 +364,7 @@ void CTcpClient::TcpToComThread() {
             continue;
         lastData = GetTickCount();
         // While the port is lost, what the peer sent goes nowhere: it is not told as written.
-        if (m_serialPort.m_hPort == INVALID_HANDLE_VALUE)
+        if (!PortTakesWrites(m_serialPort))
             continue;
         PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) start", name, n));
         m_portWrite.Write(m_serialPort, dataBuffer.data(), static_cast<DWORD>(n));

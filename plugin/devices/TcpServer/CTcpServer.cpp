@@ -1,6 +1,7 @@
 #include "plugin/devices/TcpServer/CTcpServer.h"
 
 #include "plugin/CComPortReader.h"
+#include "plugin/CPortRecovery.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/SettingsWhileRunning.h"
@@ -276,7 +277,7 @@ bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const c
         }
         case SocketEvent::DataReceived: {
             // While the port is lost, client data goes nowhere: it is not told as written.
-            if (m_readOnly || m_serialPort.m_hPort == INVALID_HANDLE_VALUE)
+            if (m_readOnly || !PortTakesWrites(m_serialPort))
                 break;
             const int length = static_cast<int>(value);
             PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) start", m_displayName.c_str(),

@@ -1,6 +1,7 @@
 #include "plugin/devices/UdpManager/CUdpManager.h"
 
 #include "plugin/CComPortReader.h"
+#include "plugin/CPortRecovery.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/SettingsWhileRunning.h"
@@ -190,7 +191,7 @@ void CUdpManager::ServerThread() {
         const int n = recvfrom(m_listenSocket.load(), buffer.data(), static_cast<int>(buffer.size()), 0,
                                nullptr, nullptr);
         // While the port is lost, the datagram goes nowhere: it is not told as written.
-        if (n <= 0 || m_serialPort.m_hPort == INVALID_HANDLE_VALUE)
+        if (n <= 0 || !PortTakesWrites(m_serialPort))
             continue;
         PluginLog(3, "ServerThread: Sending data to COM port");
         m_portWrite.Write(m_serialPort, buffer.data(), static_cast<DWORD>(n));
