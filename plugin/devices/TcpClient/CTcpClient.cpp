@@ -363,7 +363,7 @@ void CTcpClient::TcpToComThread() {
         if (n <= 0)
             continue;
         lastData = GetTickCount();
-        // While the port is lost, what the peer sent goes nowhere: it is not told as written.
+        // While the port is lost, what the peer sent goes nowhere: it is neither traced nor reported.
         if (!PortTakesWrites(m_serialPort))
             continue;
         PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) start", name, n));

@@ -215,11 +215,8 @@ void CTcpServer::CountSent(DWORD count) {
 }
 
 void CTcpServer::SetLinesForClients(bool on) {
-    // A reader reopening a lost port replaces the handle under the write lock.
-    EnterCriticalSection(&m_serialPort.m_writeLock);
     EscapeCommFunction(m_serialPort.m_hPort, on ? SETDTR : CLRDTR);
     EscapeCommFunction(m_serialPort.m_hPort, on ? SETRTS : CLRRTS);
-    LeaveCriticalSection(&m_serialPort.m_writeLock);
 }
 
 bool CTcpServer::RegisterClient(CSocketManager& manager, SOCKET s, const char* peer) {
@@ -276,7 +273,7 @@ bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const c
             break;
         }
         case SocketEvent::DataReceived: {
-            // While the port is lost, client data goes nowhere: it is not told as written.
+            // While the port is lost, client data goes nowhere: it is neither traced nor counted.
             if (m_readOnly || !PortTakesWrites(m_serialPort))
                 break;
             const int length = static_cast<int>(value);

@@ -190,7 +190,7 @@ void CUdpManager::ServerThread() {
     while (!m_stop.load()) {
         const int n = recvfrom(m_listenSocket.load(), buffer.data(), static_cast<int>(buffer.size()), 0,
                                nullptr, nullptr);
-        // While the port is lost, the datagram goes nowhere: it is not told as written.
+        // While the port is lost, the datagram goes nowhere: it is neither traced nor reported.
         if (n <= 0 || !PortTakesWrites(m_serialPort))
             continue;
         PluginLog(3, "ServerThread: Sending data to COM port");
