@@ -1,19 +1,22 @@
 #include "plugin/CComPortReader.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
 constexpr DWORD kQueryFailed = 4294967295u;
 constexpr DWORD kReadWaitMs = 10000;
 constexpr DWORD kReopenPauseMs = 1000;
+// How soon the pause before a reopen sees the owner stopping.
+constexpr DWORD kStopCheckMs = 10;
 
 } // namespace
 
-CComPortReader::CComPortReader(CCommPort* port, const std::atomic<bool>* stop)
+CComPortReader::CComPortReader(CCommPort* port, const std::atomic<bool>* stop, std::string deviceName)
     : m_lineChars{'0', '1', '2', '3', '4', '5'},
       m_firstPass(true), m_currentLines{0, 0, 0}, m_previousLines{0, 0, 0}, m_count(0), m_stop(stop),
-      m_port(port) {
+      m_port(port), m_recovery(*port, std::move(deviceName)) {
     m_port->GetModemLines(m_currentLines);
     std::memcpy(m_previousLines, m_currentLines, sizeof m_previousLines);
 }
@@ -35,11 +38,15 @@ bool CComPortReader::ReadComPort() {
         if (m_stop->load())
             break;
         Sleep(1);
-        if (m_port->m_hPort == INVALID_HANDLE_VALUE)
+        if (m_port->m_hPort == INVALID_HANDLE_VALUE) {
+            // A lost port is tried again once a second for as long as the device runs.
+            if (m_recovery.Retry())
+                continue;
             break;
+        }
         DWORD queued = QueuedCount();
         if (queued == kQueryFailed) {
-            Reopen();
+            Reopen(GetLastError());
             return false;
         }
         if (queued == 0)
@@ -74,15 +81,23 @@ bool CComPortReader::ReadComPort() {
     return m_count != 0;
 }
 
-void CComPortReader::Reopen() {
-    Sleep(kReopenPauseMs);
-    // Other threads of the device write under the write lock: none of them may reach the handle
-    // while it is being replaced.
-    EnterCriticalSection(&m_port->m_writeLock);
-    m_port->Close();
-    CommPortSettings settings = m_port->m_settings;
-    m_port->Open(settings);
-    LeaveCriticalSection(&m_port->m_writeLock);
+void CComPortReader::Reopen(DWORD error) {
+    // The old handle stays through the pause: a port that failed only once loses no write meanwhile.
+    const DWORD start = GetTickCount();
+    while (!m_stop->load() && GetTickCount() - start < kReopenPauseMs)
+        Sleep(kStopCheckMs);
+    // Stopping, the device closes the port itself.
+    if (!m_stop->load())
+        m_recovery.Reopen(error);
+}
+
+void CComPortReader::WatchPort() {
+    if (m_port->m_hPort == INVALID_HANDLE_VALUE) {
+        m_recovery.Retry();
+        return;
+    }
+    if (QueuedCount() == kQueryFailed)
+        Reopen(GetLastError());
 }
 
 void CComPortReader::ApplyLineCommands(const BYTE* data, int length) {

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -37,7 +36,8 @@ CCommPort::~CCommPort() {
 }
 
 bool CCommPort::Open(const CommPortSettings& settings) {
-    m_settings = settings;
+    if (&settings != &m_settings)
+        m_settings = settings;
     m_stop = false;
     m_modemStatus = 0;
     if (m_hPort != INVALID_HANDLE_VALUE)
@@ -122,8 +122,8 @@ void CCommPort::Close() {
     HANDLE port = INVALID_HANDLE_VALUE;
     {
         std::lock_guard<std::mutex> guard(m_lineLock);
-        if (m_hPort != nullptr)
-            std::swap(port, m_hPort);
+        if (m_hPort.load() != nullptr)
+            port = m_hPort.exchange(INVALID_HANDLE_VALUE);
     }
     if (port != INVALID_HANDLE_VALUE)
         CloseHandle(port);

@@ -14,7 +14,8 @@ public:
     CCommPort();
     ~CCommPort();
 
-    // Opens and configures the port; false when it cannot, or when the port is already open.
+    // Opens and configures the port; false when it cannot, or when the port is already open. Given
+    // its own settings, it leaves them untouched, so other threads may read them meanwhile.
     bool Open(const CommPortSettings& settings);
     // Stops the monitor thread and closes the port; harmless on a closed port.
     void Close();
@@ -30,7 +31,9 @@ public:
     DCB m_dcb;                          // the line state last set on the port
     std::atomic<DWORD> m_modemStatus;   // MS_CTS_ON, MS_DSR_ON, MS_RING_ON, MS_RLSD_ON
     HANDLE m_monitorThread;
-    HANDLE m_hPort;               // INVALID_HANDLE_VALUE exactly when closed
+    // INVALID_HANDLE_VALUE exactly when closed. Other device threads look at it while the reader
+    // replaces it after the port was lost.
+    std::atomic<HANDLE> m_hPort;
     CommPortSettings m_settings;  // the record given to the last Open
     CRITICAL_SECTION m_writeLock; // held around every write to the port
     CRITICAL_SECTION m_readLock;  // held by the reader while it waits for and reads queued bytes

@@ -1,6 +1,7 @@
 #include "plugin/devices/Redirector/CRedirector.h"
 
 #include "plugin/CComPortReader.h"
+#include "plugin/CPortRecovery.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/WorkerGuard.h"
@@ -139,7 +140,7 @@ unsigned __stdcall CRedirector::Port1Thread(void* device) {
     RunWorker(
         self->m_runningName,
         [&] {
-            CComPortReader reader(direction.from, &self->m_stop);
+            CComPortReader reader(direction.from, &self->m_stop, self->m_runningName);
             DWORD lastStatus1 = kNothingSeen;
             DWORD lastStatus2 = kNothingSeen;
             int passes = 0;
@@ -163,7 +164,7 @@ unsigned __stdcall CRedirector::Port2Thread(void* device) {
     RunWorker(
         self->m_runningName,
         [&] {
-            CComPortReader reader(direction.from, &self->m_stop);
+            CComPortReader reader(direction.from, &self->m_stop, self->m_runningName);
             while (!self->m_stop)
                 self->ForwardChunk(reader, direction);
         },
@@ -173,7 +174,8 @@ unsigned __stdcall CRedirector::Port2Thread(void* device) {
 }
 
 void CRedirector::ForwardChunk(CComPortReader& reader, Direction& direction) {
-    if (!reader.ReadComPort())
+    // While the other port is lost, the chunk goes nowhere: it is not reported as moved.
+    if (!reader.ReadComPort() || !PortTakesWrites(*direction.to))
         return;
     // Under the write lock, which also keeps the other thread from reopening this port meanwhile.
     direction.write.Write(*direction.to, reader.m_buffer.data(), reader.m_count);

@@ -12,6 +12,8 @@ namespace {
 
 // The most one read of the port's answer takes.
 constexpr DWORD kAnswerSize = 1024;
+// A lost port is tried again this often, requests or not.
+constexpr DWORD kRetryWaitMs = 1000;
 
 } // namespace
 
@@ -99,27 +101,42 @@ void CSimpleUdpManager::ServerThread() {
     // Room for the largest datagram, so no request is cut short and lost.
     std::vector<char> buffer(kDatagramBufferSize);
     const char* name = m_threadName.c_str();
+    CPortRecovery recovery(m_serialPort, m_threadName);
     while (!m_stop.load()) {
+        if (recovery.IsLost() && !WaitForRequest(kRetryWaitMs)) {
+            PortReady(recovery);
+            continue;
+        }
         m_addressLength = sizeof m_peerAddress;
         const int n = recvfrom(m_socket.load(), buffer.data(), static_cast<int>(buffer.size()), 0,
                                reinterpret_cast<sockaddr*>(&m_peerAddress), &m_addressLength);
         PluginLog(3, FormatText("[%s] recvfrom: recvd %d bytes", name, n));
         if (n > 0)
-            Serve(buffer.data(), n);
+            Serve(recovery, buffer.data(), n);
     }
     CloseUdpSocket(m_socket);
 }
 
-void CSimpleUdpManager::Serve(char* buffer, int length) {
+void CSimpleUdpManager::Serve(CPortRecovery& recovery, char* buffer, int length) {
     const char* name = m_threadName.c_str();
+    // While the port is lost, the request goes nowhere: it is not reported as written.
+    if (!PortReady(recovery))
+        return;
     DWORD written = 0;
     EnterCriticalSection(&m_serialPort.m_writeLock);
-    WriteFile(m_threadPort, buffer, static_cast<DWORD>(length), &written, nullptr);
+    const BOOL wrote = WriteFile(m_threadPort, buffer, static_cast<DWORD>(length), &written, nullptr);
     LeaveCriticalSection(&m_serialPort.m_writeLock);
+    // A request that did not reach the port is not reported, and no answer is waited for.
+    if (!wrote) {
+        CheckPort(recovery);
+        return;
+    }
     m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(buffer), length, 0, "");
     DWORD read = 0;
-    if (!ReadFile(m_threadPort, buffer, kAnswerSize, &read, nullptr))
+    if (!ReadFile(m_threadPort, buffer, kAnswerSize, &read, nullptr)) {
+        CheckPort(recovery);
         return;
+    }
     const int m = static_cast<int>(read);
     PluginLog(3, FormatText("[%s] comPort.Read(): recvd %d bytes", name, m));
     if (m <= 0)
@@ -127,4 +144,32 @@ void CSimpleUdpManager::Serve(char* buffer, int length) {
     const int sent = sendto(m_socket.load(), buffer, m, 0, reinterpret_cast<const sockaddr*>(&m_peerAddress),
                             m_addressLength);
     PluginLog(3, FormatText("[%s] sendto: sent %d bytes", name, sent));
+}
+
+bool CSimpleUdpManager::PortReady(CPortRecovery& recovery) {
+    if (recovery.IsLost() && !m_stop.load() && recovery.Retry())
+        m_threadPort = m_serialPort.m_hPort;
+    // A port reopened just as Stop closed it is not read: Stop waits for this thread.
+    return !recovery.IsLost() && !m_stop.load();
+}
+
+void CSimpleUdpManager::CheckPort(CPortRecovery& recovery) {
+    // Stop closes the port to end a read; that is no loss.
+    if (m_stop.load())
+        return;
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (ClearCommError(m_threadPort, &errors, &status))
+        return;
+    recovery.Reopen(GetLastError());
+    m_threadPort = m_serialPort.m_hPort;
+}
+
+bool CSimpleUdpManager::WaitForRequest(DWORD milliseconds) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(m_socket.load(), &readable);
+    timeval timeout{static_cast<long>(milliseconds / 1000), static_cast<long>(milliseconds % 1000 * 1000)};
+    // A closed socket answers at once; recvfrom then fails and the loop sees the stop flag.
+    return select(0, &readable, nullptr, nullptr, &timeout) != 0;
 }

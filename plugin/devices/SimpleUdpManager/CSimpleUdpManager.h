@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin/CPortRecovery.h"
 #include "plugin/CSpyingSupportedImpl.h"
 #include "plugin/IPelkDevice.h"
 #include "plugin/devices/UdpManager/CUdpWorkerThread.h"
@@ -48,10 +49,17 @@ private:
     static unsigned __stdcall ServerThreadEntry(void* device);
     void ServerThread();
     // One request: write it to the port, read the answer once, send that back to its sender.
-    void Serve(char* buffer, int length);
+    void Serve(CPortRecovery& recovery, char* buffer, int length);
+    // False while the port is lost; tries it again, unless the device is stopping.
+    bool PortReady(CPortRecovery& recovery);
+    // After a failed write or read: a port whose status cannot be read either is reopened.
+    void CheckPort(CPortRecovery& recovery);
+    // While the port is lost: true when a request came within the wait.
+    bool WaitForRequest(DWORD milliseconds);
 
-    // Fixed from Start to Stop, for the request thread: the name its lines carry and the port handle
-    // it writes and reads (Stop closes the port to end a read that waits for an answer).
+    // For the request thread from Start to Stop: the name its lines carry and the port handle it writes
+    // and reads (Stop closes the port to end a read that waits for an answer); only the thread
+    // replaces the handle, when it reopens a lost port.
     std::string m_threadName;
     HANDLE m_threadPort;
     bool m_running;

@@ -3,6 +3,7 @@
 #include "lua_host/CLuaThis.h"
 #include "lua_host/CLuaVirtualMachine.h"
 #include "plugin/CComPortReader.h"
+#include "plugin/CPortRecovery.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/WorkerGuard.h"
@@ -170,6 +171,7 @@ bool CTcpClient::Start() {
         SetLines(true);
 
     m_stop = false;
+    m_writerWatchesPort = m_writeOnly;
     bool started = true;
     if (!m_writeOnly) {
         m_comToTcpRunning = true;
@@ -265,7 +267,7 @@ unsigned __stdcall CTcpClient::TcpToComThreadEntry(void* device) {
 }
 
 void CTcpClient::ComToTcpThread() {
-    CComPortReader reader(&m_serialPort, &m_stop);
+    CComPortReader reader(&m_serialPort, &m_stop, m_runningName);
     std::string lineText;
     const char* name = m_runningName.c_str();
     while (!m_stop) {
@@ -316,7 +318,7 @@ int CTcpClient::FollowControlPort(int& inUse) {
 }
 
 void CTcpClient::TcpToComThread() {
-    CComPortReader reader(&m_serialPort, &m_stop);
+    CComPortReader reader(&m_serialPort, &m_stop, m_runningName);
     const char* name = m_runningName.c_str();
     int controlInUse = m_startControlPort;
     if (!m_dataStream->IsOpen() && m_dataStream->Open())
@@ -328,6 +330,8 @@ void CTcpClient::TcpToComThread() {
     std::vector<char> dataBuffer;
     while (!m_stop) {
         Sleep(kPollIntervalMs);
+        if (m_writerWatchesPort)
+            reader.WatchPort();
         const int controlPort = FollowControlPort(controlInUse);
         if (ReadTimedOut(lastData)) {
             RestartAfterTimeout(controlPort);
@@ -361,6 +365,9 @@ void CTcpClient::TcpToComThread() {
         if (n <= 0)
             continue;
         lastData = GetTickCount();
+        // While the port is lost, what the peer sent goes nowhere: it is neither traced nor reported.
+        if (!PortTakesWrites(m_serialPort))
+            continue;
         PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) start", name, n));
         m_portWrite.Write(m_serialPort, dataBuffer.data(), static_cast<DWORD>(n));
         m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(dataBuffer.data()), n, 0,

@@ -99,6 +99,8 @@ private:
     std::string m_runningHost;
     std::string m_runningScript;
     int m_startControlPort;
+    // Write-only, no thread reads the port: the thread that writes to it watches it, set by Start.
+    bool m_writerWatchesPort = false;
     // The network-to-serial thread's writes to the port.
     CStoppablePortWrite m_portWrite;
     HANDLE m_comToTcpThread;

@@ -1,6 +1,7 @@
 #include "plugin/devices/TcpServer/CTcpServer.h"
 
 #include "plugin/CComPortReader.h"
+#include "plugin/CPortRecovery.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/SettingsWhileRunning.h"
@@ -19,6 +20,8 @@ using LumicUtilities::SocketEvent;
 namespace {
 
 constexpr size_t kMinimumFields = 3;
+// How often a write-only device looks whether its port is still there.
+constexpr DWORD kWatchPortMs = 10;
 
 void CloseClient(SOCKET s) {
     shutdown(s, SD_SEND);
@@ -128,9 +131,8 @@ bool CTcpServer::Start() {
     StartAccept(data);
     StartReceive();
     m_stop = false;
-    if (!m_writeOnly)
-        m_serialThread =
-            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ComThreadEntry, this, 0, nullptr));
+    // Write-only, the thread never reads the port: it only watches it, so a lost port comes back.
+    m_serialThread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ComThreadEntry, this, 0, nullptr));
     m_running = true;
     PluginLog(2, FormatText("[%s] Initialization...OK", name));
     return true;
@@ -167,10 +169,15 @@ unsigned __stdcall CTcpServer::ComThreadEntry(void* device) {
 }
 
 void CTcpServer::ComThread() {
-    CComPortReader reader(&m_serialPort, &m_stop);
+    CComPortReader reader(&m_serialPort, &m_stop, m_displayName);
     std::string lineText;
     while (!m_stop.load()) {
         Sleep(0);
+        if (m_writeOnly) {
+            reader.WatchPort();
+            Sleep(kWatchPortMs);
+            continue;
+        }
         if (m_controlListener.m_active.load())
             SendLineChanges(reader, lineText);
         if (!reader.ReadComPort() || reader.m_count == 0)
@@ -266,7 +273,8 @@ bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const c
             break;
         }
         case SocketEvent::DataReceived: {
-            if (m_readOnly)
+            // While the port is lost, client data goes nowhere: it is neither traced nor counted.
+            if (m_readOnly || !PortTakesWrites(m_serialPort))
                 break;
             const int length = static_cast<int>(value);
             PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) start", m_displayName.c_str(),

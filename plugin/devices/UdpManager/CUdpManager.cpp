@@ -1,6 +1,7 @@
 #include "plugin/devices/UdpManager/CUdpManager.h"
 
 #include "plugin/CComPortReader.h"
+#include "plugin/CPortRecovery.h"
 #include "plugin/PluginHost.h"
 #include "plugin/SettingsString.h"
 #include "plugin/SettingsWhileRunning.h"
@@ -166,7 +167,7 @@ unsigned __stdcall CUdpManager::ServerThreadEntry(void* device) {
 }
 
 void CUdpManager::ComPortThread() {
-    CComPortReader reader(&m_serialPort, &m_stop);
+    CComPortReader reader(&m_serialPort, &m_stop, m_displayName);
     while (!m_stop.load()) {
         if (!reader.ReadComPort() || reader.m_count == 0)
             continue;
@@ -189,7 +190,8 @@ void CUdpManager::ServerThread() {
     while (!m_stop.load()) {
         const int n = recvfrom(m_listenSocket.load(), buffer.data(), static_cast<int>(buffer.size()), 0,
                                nullptr, nullptr);
-        if (n <= 0)
+        // While the port is lost, the datagram goes nowhere: it is neither traced nor reported.
+        if (n <= 0 || !PortTakesWrites(m_serialPort))
             continue;
         PluginLog(3, "ServerThread: Sending data to COM port");
         m_portWrite.Write(m_serialPort, buffer.data(), static_cast<DWORD>(n));

@@ -39,14 +39,26 @@ public:
     virtual bool Attach(IPelkDevice&) { return true; }
     // Pushes the marker through the running device; true once it arrived whole on the far side.
     virtual bool Move(const std::string& marker) = 0;
+    // The other way, from the far side to the serial port; true where the type has no such way.
+    virtual bool MoveBack(const std::string&) { return true; }
+    // Sends the marker from the far side toward the serial port without waiting for it.
+    virtual void Push(const std::string&) {}
+    // The serial port a test may take away (a fake port), when the rig was made with one.
+    virtual fw::FakePort* LosablePort() { return nullptr; }
 };
 
-// The test's end of a virtual null-modem pair whose other end a device opens.
+// The test's end of a virtual null-modem pair whose other end a device opens; or, made as a fake, the
+// fake port the device opens, which the test feeds, drains and can take away.
 class SerialPeer {
 public:
-    SerialPeer() {
+    explicit SerialPeer(bool makeFake = false) {
         static std::atomic<int> next{500};
         number = next.fetch_add(2);
+        if (makeFake) {
+            fake = fw_CreateFakePort(DeviceName().c_str());
+            paired = opened = fake != nullptr;
+            return;
+        }
         const std::string peer = "COM" + std::to_string(number + 1);
         paired = fw_CreateVirtualPair(DeviceName().c_str(), peer.c_str());
         CommPortSettings settings;
@@ -65,9 +77,23 @@ public:
     SerialPeer& operator=(const SerialPeer&) = delete;
 
     std::string DeviceName() const { return "COM" + std::to_string(number); }
-    bool Write(const std::string& data) { return port.Write(data.data(), static_cast<DWORD>(data.size())); }
+    bool Write(const std::string& data) {
+        if (fake) {
+            fake->Feed(data);
+            return true;
+        }
+        return port.Write(data.data(), static_cast<DWORD>(data.size()));
+    }
     bool ReadExactly(const std::string& expected) {
         std::string got;
+        if (fake) {
+            fwtest::WaitUntil([&] {
+                const std::vector<uint8_t> output = fake->TakeOutput();
+                got.append(output.begin(), output.end());
+                return got.size() >= expected.size();
+            });
+            return got == expected;
+        }
         std::vector<char> buffer(expected.size());
         fwtest::WaitUntil([&] {
             DWORD read = 0;
@@ -83,6 +109,21 @@ public:
     bool paired = false;
     bool opened = false;
     CCommPort port;
+    std::shared_ptr<fw::FakePort> fake;
+};
+
+// A rig whose device works on one serial port, which the rig can make a fake port.
+class SerialRig : public Rig {
+public:
+    explicit SerialRig(bool fakeSerial) : m_serial(fakeSerial) {}
+    bool MoveBack(const std::string& marker) override {
+        Push(marker);
+        return m_serial.ReadExactly(marker);
+    }
+    fw::FakePort* LosablePort() override { return m_serial.fake.get(); }
+
+protected:
+    SerialPeer m_serial;
 };
 
 inline bool ReceiveExactly(SOCKET s, const std::string& expected) {
@@ -102,16 +143,17 @@ inline bool ReceiveDatagrams(SOCKET s, const std::string& expected) {
 }
 
 // Serial port to the one data client.
-class TcpServerRig : public Rig {
+class TcpServerRig : public SerialRig {
 public:
-    TcpServerRig() : m_port(fwtest::FreePort()) {}
+    explicit TcpServerRig(bool fakeSerial = false, bool writeOnly = false)
+        : SerialRig(fakeSerial), m_port(fwtest::FreePort()), m_writeOnly(writeOnly) {}
     ~TcpServerRig() override {
         if (m_client != INVALID_SOCKET)
             closesocket(m_client);
     }
     std::string Text(int variant) override {
         return std::to_string(m_port + variant) + ";" + std::to_string(m_serial.number + 2 * variant) + ";" +
-               kRecord + ";0;127.0.0.1;0;0;0";
+               kRecord + ";0;127.0.0.1;0;" + (m_writeOnly ? "1" : "0") + ";0";
     }
     bool Attach(IPelkDevice& device) override {
         m_client = fwtest::ConnectToLoopback(m_port);
@@ -119,36 +161,45 @@ public:
                fwtest::WaitUntil([&] { return device.GetActiveLinkCount() == 1; });
     }
     bool Move(const std::string& marker) override {
-        return m_serial.Write(marker) && ReceiveExactly(m_client, marker);
+        return m_writeOnly || (m_serial.Write(marker) && ReceiveExactly(m_client, marker));
+    }
+    void Push(const std::string& marker) override {
+        send(m_client, marker.data(), static_cast<int>(marker.size()), 0);
     }
 
 private:
-    SerialPeer m_serial;
     u_short m_port;
+    bool m_writeOnly;
     SOCKET m_client = INVALID_SOCKET;
 };
 
 // Serial port to the data connection the device makes.
-class TcpClientRig : public Rig {
+class TcpClientRig : public SerialRig {
 public:
+    explicit TcpClientRig(bool fakeSerial = false, bool writeOnly = false)
+        : SerialRig(fakeSerial), m_writeOnly(writeOnly) {}
     std::string Text(int variant) override {
         // Variants change what waits for the next Start and what the threads take on their next pass
         // (line flag, read time-out), but not the control port.
         static const char* const kHosts[] = {"127.0.0.1", "localhost", "127.0.0.2"};
         return std::string(kHosts[variant]) + ";" + std::to_string(m_listener.Port() + variant) + ";" +
                std::to_string(m_serial.number + 2 * variant) + ";" + kRecord + ";" +
-               std::to_string(variant % 2) + ";" + std::to_string(variant * 30) + ";;0;0;0";
+               std::to_string(variant % 2) + ";" + std::to_string(variant * 30) + ";;0;" +
+               (m_writeOnly ? "1" : "0") + ";0";
     }
     bool Attach(IPelkDevice&) override {
         m_connection = m_listener.Accept();
         return m_connection != INVALID_SOCKET;
     }
     bool Move(const std::string& marker) override {
-        return m_serial.Write(marker) && ReceiveExactly(m_connection, marker);
+        return m_writeOnly || (m_serial.Write(marker) && ReceiveExactly(m_connection, marker));
+    }
+    void Push(const std::string& marker) override {
+        send(m_connection, marker.data(), static_cast<int>(marker.size()), 0);
     }
 
 private:
-    SerialPeer m_serial;
+    bool m_writeOnly;
     tcpclienttest::Listener m_listener;
     SOCKET m_connection = INVALID_SOCKET;
 };
@@ -156,6 +207,7 @@ private:
 // First port to second port.
 class RedirectorRig : public Rig {
 public:
+    explicit RedirectorRig(bool fakeSerial = false) : m_first(fakeSerial), m_second(fakeSerial) {}
     std::string Text(int variant) override {
         return std::to_string(m_first.number + 4 * variant) + ";" + kRecord + ";" +
                std::to_string(m_second.number + 4 * variant) + ";" + kRecord + ";" +
@@ -164,6 +216,11 @@ public:
     bool Move(const std::string& marker) override {
         return m_first.Write(marker) && m_second.ReadExactly(marker);
     }
+    bool MoveBack(const std::string& marker) override {
+        return m_second.Write(marker) && m_first.ReadExactly(marker);
+    }
+    void Push(const std::string& marker) override { m_second.Write(marker); }
+    fw::FakePort* LosablePort() override { return m_first.fake.get(); }
 
 private:
     SerialPeer m_first;
@@ -171,9 +228,10 @@ private:
 };
 
 // Serial port to the one remote host, as datagrams.
-class UdpManagerRig : public Rig {
+class UdpManagerRig : public SerialRig {
 public:
-    UdpManagerRig() : m_remote(udptest::UdpPeer()), m_local(udptest::FreeUdpPort()) {}
+    explicit UdpManagerRig(bool fakeSerial = false)
+        : SerialRig(fakeSerial), m_remote(udptest::UdpPeer()), m_local(udptest::FreeUdpPort()) {}
     ~UdpManagerRig() override { closesocket(m_remote); }
     std::string Text(int variant) override {
         return std::to_string(m_local + variant) + ";" + std::to_string(m_serial.number + 2 * variant) + ";" +
@@ -182,17 +240,18 @@ public:
     bool Move(const std::string& marker) override {
         return m_serial.Write(marker) && ReceiveDatagrams(m_remote, marker);
     }
+    void Push(const std::string& marker) override { udptest::SendDatagram(m_remote, m_local, marker); }
 
 private:
-    SerialPeer m_serial;
     SOCKET m_remote;
     u_short m_local;
 };
 
 // A request to the serial port and the port's answer back.
-class SimpleUdpManagerRig : public Rig {
+class SimpleUdpManagerRig : public SerialRig {
 public:
-    SimpleUdpManagerRig() : m_client(udptest::UdpPeer()), m_local(udptest::FreeUdpPort()) {}
+    explicit SimpleUdpManagerRig(bool fakeSerial = false)
+        : SerialRig(fakeSerial), m_client(udptest::UdpPeer()), m_local(udptest::FreeUdpPort()) {}
     ~SimpleUdpManagerRig() override { closesocket(m_client); }
     std::string Text(int variant) override {
         return std::to_string(m_local + variant) + ";" + std::to_string(m_serial.number + 2 * variant) + ";" +
@@ -202,9 +261,11 @@ public:
         return udptest::SendDatagram(m_client, m_local, marker) && m_serial.ReadExactly(marker) &&
                m_serial.Write("re:" + marker) && ReceiveDatagrams(m_client, "re:" + marker);
     }
+    // Its way back is the answer to a request, which Move already takes.
+    bool MoveBack(const std::string&) override { return true; }
+    void Push(const std::string& marker) override { udptest::SendDatagram(m_client, m_local, marker); }
 
 private:
-    SerialPeer m_serial;
     SOCKET m_client;
     u_short m_local;
 };

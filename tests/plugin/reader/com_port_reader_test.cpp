@@ -1,6 +1,8 @@
 #include "plugin/CComPortReader.h"
 
 #include "platform/serial/SerialTestSupport.h"
+#include "plugin/PluginHost.h"
+#include "support/RecordingHost.h"
 #include "support/Wait.h"
 
 #include <atomic>
@@ -91,16 +93,44 @@ TEST_F(ReaderOnFake, AFailedStatusQueryReopensWithTheLastSettings) {
     EXPECT_EQ(Text(reader.m_buffer), "c");
 }
 
-TEST_F(ReaderOnFake, AfterAFailedReopenEveryCallReturnsFalse) {
-    CComPortReader reader(&port, &stop);
+TEST_F(ReaderOnFake, ALostPortIsTriedEverySecondAndItsLossAndReturnAreLoggedOnce) {
+    fwtest::RecordingHost host;
+    SetPluginHost(&host);
+    CComPortReader reader(&port, &stop, "Dev");
     fake->HangUp();
     fake->SetPresent(false); // unplugged
     EXPECT_FALSE(reader.ReadComPort());
     EXPECT_EQ(port.m_hPort, INVALID_HANDLE_VALUE);
+    // Each try opens the port under its two names.
+    const size_t tries = fake->CountCalls("CreateFileA");
+    EXPECT_TRUE(fwtest::WaitUntil([&] {
+        EXPECT_FALSE(reader.ReadComPort());
+        return fake->CountCalls("CreateFileA") >= tries + 4;
+    }));
     fake->SetPresent(true);
+    EXPECT_TRUE(fwtest::WaitUntil([&] {
+        reader.ReadComPort();
+        return fake->IsOpen();
+    }));
     fake->Feed("late");
-    EXPECT_FALSE(reader.ReadComPort());
-    EXPECT_EQ(fake->OpenCount(), 1);
+    std::string got;
+    EXPECT_TRUE(fwtest::WaitUntil([&] {
+        if (reader.ReadComPort())
+            got += Text(reader.m_buffer);
+        return got == "late";
+    }));
+    EXPECT_EQ(fake->LastState().BaudRate, 38400u);
+    SetPluginHost(nullptr);
+    const std::vector<fwtest::LogLine> expected = {
+        {LOG_ERROR,
+         "[Dev] COM port " + name + " lost (the device is not connected), reopening it every second"},
+        {LOG_SUCCESS, "[Dev] COM port " + name + " reopened"}};
+    const std::vector<fwtest::LogLine> lines = host.Lines();
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].level, expected[i].level);
+        EXPECT_EQ(lines[i].text, expected[i].text);
+    }
 }
 
 TEST_F(ReaderOnFake, WritersNeverMeetTheHandleBeingReplaced) {

@@ -12,11 +12,23 @@
 namespace tcpservertest {
 
 PtyPeer::PtyPeer(const std::string& portName) : m_name(portName) {
+    if (OpenTerminal())
+        fw_MapPort(portName.c_str(), m_path.c_str());
+}
+
+PtyPeer::~PtyPeer() {
+    CloseFarEnd();
+    if (!m_link.empty())
+        ::unlink(m_link.c_str());
+    fw_RemovePort(m_name.c_str());
+}
+
+bool PtyPeer::OpenTerminal() {
     int slave = -1;
     char path[128] = {};
     if (openpty(&m_master, &slave, path, nullptr, nullptr) != 0) {
         m_master = -1;
-        return;
+        return false;
     }
     termios raw{};
     tcgetattr(m_master, &raw);
@@ -25,13 +37,32 @@ PtyPeer::PtyPeer(const std::string& portName) : m_name(portName) {
     ::close(slave);
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_path = path;
-    fw_MapPort(portName.c_str(), path);
+    return true;
 }
 
-PtyPeer::~PtyPeer() {
+bool PtyPeer::MapThroughLink(const std::string& link) {
+    ::unlink(link.c_str());
+    if (::symlink(m_path.c_str(), link.c_str()) != 0)
+        return false;
+    m_link = link;
+    return fw_MapPort(m_name.c_str(), link.c_str()) != FALSE;
+}
+
+void PtyPeer::CloseFarEnd() {
     if (m_master >= 0)
         ::close(m_master);
-    fw_RemovePort(m_name.c_str());
+    m_master = -1;
+}
+
+bool PtyPeer::Renew() {
+    CloseFarEnd();
+    if (!OpenTerminal())
+        return false;
+    if (m_link.empty())
+        return fw_MapPort(m_name.c_str(), m_path.c_str()) != FALSE;
+    const std::string next = m_link + ".next";
+    ::unlink(next.c_str());
+    return ::symlink(m_path.c_str(), next.c_str()) == 0 && ::rename(next.c_str(), m_link.c_str()) == 0;
 }
 
 bool PtyPeer::Write(const std::string& data) {

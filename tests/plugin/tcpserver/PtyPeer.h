@@ -24,10 +24,21 @@ public:
     // Whatever has arrived within the wait.
     std::string ReadAvailable(std::chrono::milliseconds wait);
 
+    // Maps the port name to a symbolic link to the slave instead, as a tool that makes a terminal at
+    // a fixed path does.
+    bool MapThroughLink(const std::string& link);
+    // Closes the far end: the port's side hangs up, as when an adapter is pulled.
+    void CloseFarEnd();
+    // A new pseudo-terminal, which the link (when there is one) is turned to in one step.
+    bool Renew();
+
 private:
+    bool OpenTerminal();
+
     int m_master = -1;
     std::string m_name;
     std::string m_path;
+    std::string m_link;
 };
 
 } // namespace tcpservertest

@@ -1,0 +1,72 @@
+#include "plugin/CPortRecovery.h"
+
+#include "plugin/PluginHost.h"
+
+#include <utility>
+
+namespace {
+
+constexpr DWORD kRetryIntervalMs = 1000;
+
+// Why a port went away, as the serial calls report it.
+std::string Reason(DWORD error) {
+    switch (error) {
+    case ERROR_DEVICE_NOT_CONNECTED:
+        return "the device is not connected";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return "the device does not exist";
+    case ERROR_ACCESS_DENIED:
+        return "access denied";
+    case ERROR_INVALID_HANDLE:
+    case ERROR_OPERATION_ABORTED:
+        return "the port was closed";
+    case ERROR_GEN_FAILURE:
+        return "the device is not working";
+    default:
+        return FormatText("error %lu", static_cast<unsigned long>(error));
+    }
+}
+
+} // namespace
+
+bool PortTakesWrites(CCommPort& port) {
+    EnterCriticalSection(&port.m_writeLock);
+    const bool open = port.m_hPort != INVALID_HANDLE_VALUE;
+    LeaveCriticalSection(&port.m_writeLock);
+    return open;
+}
+
+CPortRecovery::CPortRecovery(CCommPort& port, std::string deviceName)
+    : m_port(port), m_deviceName(std::move(deviceName)) {}
+
+void CPortRecovery::Reopen(DWORD error) {
+    m_lastTry = GetTickCount();
+    if (CloseAndOpen() || m_lost)
+        return;
+    m_lost = true;
+    PluginLog(LOG_ERROR,
+              FormatText("[%s] COM port %s lost (%s), reopening it every second", m_deviceName.c_str(),
+                         m_port.m_settings.PortName.c_str(), Reason(error).c_str()));
+}
+
+bool CPortRecovery::Retry() {
+    if (!m_lost || GetTickCount() - m_lastTry < kRetryIntervalMs)
+        return false;
+    m_lastTry = GetTickCount();
+    if (!CloseAndOpen())
+        return false;
+    m_lost = false;
+    PluginLog(LOG_SUCCESS, FormatText("[%s] COM port %s reopened", m_deviceName.c_str(),
+                                      m_port.m_settings.PortName.c_str()));
+    return true;
+}
+
+bool CPortRecovery::CloseAndOpen() {
+    // The port's own record: its name is looked up again, so a new device at the same path is found.
+    EnterCriticalSection(&m_port.m_writeLock);
+    m_port.Close();
+    const bool opened = m_port.Open(m_port.m_settings);
+    LeaveCriticalSection(&m_port.m_writeLock);
+    return opened;
+}

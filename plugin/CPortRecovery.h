@@ -1,0 +1,37 @@
+#pragma once
+
+#include "utilities/CCommPort.h"
+
+#include <windows.h>
+
+#include <string>
+
+// Whether writers may write to the port: false only while it is closed, not while a reopen replaces
+// its handle (that holds the write lock, which this waits for).
+bool PortTakesWrites(CCommPort& port);
+
+// A serial port that may go away while its device runs (a hang-up, an adapter pulled). Kept by the
+// one thread that reopens the port: a port that does not come back at once is logged as lost, tried
+// again with its own settings once a second, and its return is logged. Writers of other threads see
+// the port closed meanwhile and drop what they hold.
+class CPortRecovery {
+public:
+    CPortRecovery(CCommPort& port, std::string deviceName);
+
+    // The port failed with `error`: closes it and opens it again with its own settings. One that does
+    // not open is logged as lost, naming the error, and stays closed.
+    void Reopen(DWORD error);
+    // Opens a lost port again when a second has passed since the last try; true once it is back.
+    bool Retry();
+    // The port was lost and has not come back yet.
+    bool IsLost() const { return m_lost; }
+
+private:
+    // Under the write lock, so no writer meets the handle being replaced.
+    bool CloseAndOpen();
+
+    CCommPort& m_port;
+    std::string m_deviceName;
+    bool m_lost = false;
+    DWORD m_lastTry = 0;
+};

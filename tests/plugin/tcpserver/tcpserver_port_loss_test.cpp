@@ -1,0 +1,88 @@
+// A pseudo-terminal behind a fixed path whose far end goes away while clients are connected, and a
+// new one that appears at the same path.
+#include "plugin/tcpserver/TcpServerFixture.h"
+
+#include <unistd.h>
+
+namespace {
+
+using namespace tcpservertest;
+using namespace std::chrono_literals;
+
+class TcpServerPortLoss : public TcpServerTest {
+protected:
+    int CountLines(int level, const std::string& text) {
+        int count = 0;
+        for (const fwtest::LogLine& line : host.Lines())
+            count += line.level == level && line.text == text ? 1 : 0;
+        return count;
+    }
+    // Trace lines of client data written to the port, after the first line that is `from`.
+    int WritesTracedAfter(const std::string& from) {
+        int count = 0;
+        bool after = false;
+        for (const fwtest::LogLine& line : host.Lines()) {
+            after = after || line.text == from;
+            count += after && line.text.find("Sending from TCP to COM") != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+    std::vector<uint64_t> ReceivedCounters() {
+        std::vector<uint64_t> counters;
+        CTcpServer::ListLock lock(Server());
+        for (const LumicUtilities::SocketEntry& entry : Server().m_clients)
+            counters.push_back(entry.userData ? static_cast<tClientInfo*>(entry.userData)->received.load()
+                                              : 0);
+        return counters;
+    }
+};
+
+TEST_F(TcpServerPortLoss, ANewTerminalAtTheSamePathCarriesDataBothWaysWithinThreeSeconds) {
+    PtyPeer pty(comName);
+    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(
+        pty.MapThroughLink(::testing::TempDir() + "ferrowind-" + std::to_string(getpid()) + "-" + comName));
+    ASSERT_TRUE(Configure());
+    ASSERT_TRUE(device->Start());
+    constexpr int kClients = 5;
+    std::vector<SOCKET> data;
+    for (int i = 0; i < kClients; ++i)
+        data.push_back(ConnectData());
+    const std::string chunk = Pattern(100, 3);
+    ASSERT_TRUE(pty.Write("before"));
+    for (SOCKET s : data)
+        EXPECT_EQ(ReadFromSocket(s, 6), "before");
+    for (SOCKET s : data)
+        ASSERT_EQ(send(s, chunk.data(), 100, 0), 100);
+    EXPECT_EQ(pty.Read(100 * kClients, 10s).size(), 100u * kClients);
+
+    const std::string prefix = "[" + std::string(device->GetDisplayName()) + "] COM port " + comName;
+    const std::string lost = prefix + " lost (the device is not connected), reopening it every second";
+    const std::string back = prefix + " reopened";
+    pty.CloseFarEnd();
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return CountLines(LOG_ERROR, lost) == 1; }));
+    // Sent while the port is away: dropped, and neither traced nor counted. The last client's
+    // leaving comes after its bytes, and after those of the clients before it.
+    for (SOCKET s : data)
+        ASSERT_EQ(send(s, chunk.data(), 100, 0), 100);
+    Disconnect(data.back());
+    data.pop_back();
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return device->GetActiveLinkCount() == kClients - 1; }));
+    EXPECT_EQ(WritesTracedAfter(lost), 0);
+    EXPECT_EQ(ReceivedCounters(), std::vector<uint64_t>(kClients - 1, 100));
+
+    const auto renewed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(pty.Renew());
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return CountLines(LOG_SUCCESS, back) == 1; }, 3s));
+    ASSERT_TRUE(pty.Write("after"));
+    for (SOCKET s : data)
+        EXPECT_EQ(ReadFromSocket(s, 5), "after");
+    ASSERT_EQ(send(data[0], "again", 5, 0), 5);
+    EXPECT_EQ(pty.Read(5, 3s), "again");
+    EXPECT_LT(std::chrono::steady_clock::now() - renewed, 3s);
+    EXPECT_EQ(CountLines(LOG_ERROR, lost), 1);
+    EXPECT_EQ(CountLines(LOG_SUCCESS, back), 1);
+    EXPECT_EQ(ReceivedCounters(), (std::vector<uint64_t>{105, 100, 100, 100}));
+}
+
+} // namespace
