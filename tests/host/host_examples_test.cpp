@@ -1,5 +1,6 @@
 // The example configurations, and the configuration blocks of docs/settings.md, pass `check` with
 // their port lines pointed at a pseudo-terminal, so that what they teach stays true.
+#include "HostFiles.h"
 #include "lua_host/Lua.h"
 #include "support/Subprocess.h"
 
@@ -116,28 +117,13 @@ std::string DeviceType(const std::string& line) {
     return line.substr(7, equals == std::string::npos ? std::string::npos : equals - 7);
 }
 
-// A pseudo-terminal whose far end stays open while the test runs.
-class PseudoTerminal {
-public:
-    PseudoTerminal() : m_far(::posix_openpt(O_RDWR | O_NOCTTY)) {}
-    ~PseudoTerminal() { ::close(m_far); }
-    std::string Path() const {
-        const bool ready = m_far >= 0 && ::grantpt(m_far) == 0 && ::unlockpt(m_far) == 0;
-        const char* name = ready ? ::ptsname(m_far) : nullptr;
-        return name ? name : "";
-    }
-
-private:
-    int m_far;
-};
-
 class HostExamples : public ::testing::TestWithParam<Sample> {};
 
 TEST_P(HostExamples, PassCheckWithEveryDevice) {
     const Sample& sample = GetParam();
     const std::vector<std::string> devices = DeviceLines(sample.text);
     ASSERT_FALSE(devices.empty()) << sample.text;
-    PseudoTerminal terminal;
+    hosttest::Pty terminal;
     const std::string tty = terminal.Path();
     ASSERT_FALSE(tty.empty());
     const std::string text = WithPortsAt(sample.text, tty);
@@ -146,8 +132,7 @@ TEST_P(HostExamples, PassCheckWithEveryDevice) {
     std::ofstream(config) << text;
 
     std::string output;
-    const int code =
-        fwtest::RunToEnd({fwtest::BinDir() + "/ferrowind-host", "check", config.string()}, &output);
+    const int code = fwtest::RunToEnd({hosttest::Host(), "check", config.string()}, &output);
     fs::remove(config);
     ASSERT_EQ(code, 0) << text << output;
     for (size_t i = 0; i < devices.size(); ++i)
@@ -160,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, HostExamples, ::testing::ValuesIn(AllSamples(
 
 TEST(HostExamplesCover, EveryDeviceType) {
     std::string output;
-    ASSERT_EQ(fwtest::RunToEnd({fwtest::BinDir() + "/ferrowind-host", "list"}, &output), 0) << output;
+    ASSERT_EQ(fwtest::RunToEnd({hosttest::Host(), "list"}, &output), 0) << output;
     std::set<std::string> listed;
     for (const std::string& line : Lines(output))
         if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
