@@ -112,17 +112,21 @@ int StreamBase::Read(void* buffer, int count) {
     if (!buffer || count <= 0)
         return 0;
     std::lock_guard<std::mutex> guard(m_channelMutex);
-    const size_t available = AvailableLocked();
+    // Delivering on arrival, a socket is read at once, without a look first at what waits in it.
+    Socket* socket = m_onArrival && ChannelOpen() && !m_peerGone ? ReceivingSocket() : nullptr;
+    const size_t available = socket ? 0 : AvailableLocked();
     const size_t unread = m_inbox.size() - m_inboxStart;
+    if (!socket && available > unread)
+        socket = ReceivingSocket();
     size_t n = std::min(unread, static_cast<size_t>(count));
     std::memcpy(buffer, m_inbox.data() + m_inboxStart, n);
     m_inboxStart += n;
     // The inbox is drained and the socket holds more for a reader that wants it: it comes straight
     // from the socket, behind what the inbox held, and never passes through the stream's memory.
-    if (n == unread && available > unread && n < static_cast<size_t>(count)) {
+    if (n == unread && socket && n < static_cast<size_t>(count)) {
         size_t got = 0;
         const size_t want = std::min(static_cast<size_t>(count), kReadLimit) - n;
-        if (!ReceivingSocket()->ReceiveInto(static_cast<unsigned char*>(buffer) + n, want, got))
+        if (!socket->ReceiveInto(static_cast<unsigned char*>(buffer) + n, want, got))
             m_peerGone = true;
         m_received += got;
         n += got;
