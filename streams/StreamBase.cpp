@@ -50,6 +50,12 @@ void StreamBase::SetMessageCatcher(LumicUtilities::IDataStreamMessageCatcher* ca
                        [this, self] { return m_deliverer == std::thread::id() || m_deliverer == self; });
 }
 
+void StreamBase::UnwatchLocked() {
+    if (StreamWatcher* watcher = m_watcher.load())
+        watcher->Unwatch();
+    m_watching = false;
+}
+
 void StreamBase::NoteChannelLocked() {
     const int fd = ChannelOpen() ? WatchedDescriptor() : -1;
     if (fd == m_watchedFd)
@@ -96,6 +102,7 @@ size_t StreamBase::AvailableLocked() {
             m_peerGone = true;
     }
     if (m_peerGone && unread == 0 && waiting == 0 && ChannelOpen()) {
+        UnwatchLocked();
         PeerFinished();
         m_peerGone = false;
     }
@@ -119,7 +126,8 @@ int StreamBase::Read(void* buffer, int count) {
     if (!socket && available > unread)
         socket = ReceivingSocket();
     size_t n = std::min(unread, static_cast<size_t>(count));
-    std::memcpy(buffer, m_inbox.data() + m_inboxStart, n);
+    if (n > 0)
+        std::memcpy(buffer, m_inbox.data() + m_inboxStart, n);
     m_inboxStart += n;
     // The inbox is drained and the socket holds more for a reader that wants it: it comes straight
     // from the socket, behind what the inbox held, and never passes through the stream's memory.
@@ -255,6 +263,7 @@ int StreamBase::Write(const void* data, int count) {
 
 void StreamBase::Close() {
     std::lock_guard<std::mutex> guard(m_channelMutex);
+    UnwatchLocked();
     CloseChannel();
     m_inbox.clear();
     m_inboxStart = 0;

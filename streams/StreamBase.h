@@ -85,6 +85,8 @@ private:
     // What a reader may take now: the inbox, topped up from the channel, and the socket's queue where
     // a reader takes from it directly. Finishes with a peer that has gone once all it sent was read.
     size_t AvailableLocked();
+    // Before the kind lets go of its descriptor.
+    void UnwatchLocked();
     // The event thread's pass after its descriptor or a wake-up fired.
     void WatchPass(bool channelReady);
     // The catcher, for the calling thread's delivery; null when none is set or another delivery of

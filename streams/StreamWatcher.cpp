@@ -56,11 +56,7 @@ void StreamWatcher::Watch(int fd, uint64_t generation, bool armed) {
     const int wanted = armed ? fd : -1;
     if (generation == m_generation && wanted == m_fd)
         return;
-    // After a change the old descriptor may be closed, or another's by now: removing it then fails
-    // harmlessly, since closing it removed our registration.
-    if (m_fd >= 0)
-        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_fd, nullptr);
-    m_fd = -1;
+    Unwatch();
     m_generation = generation;
     if (wanted < 0)
         return;
@@ -69,6 +65,12 @@ void StreamWatcher::Watch(int fd, uint64_t generation, bool armed) {
     event.data.u64 = static_cast<uint64_t>(wanted);
     if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, wanted, &event) == 0)
         m_fd = wanted;
+}
+
+void StreamWatcher::Unwatch() {
+    if (m_fd >= 0)
+        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_fd, nullptr);
+    m_fd = -1;
 }
 
 void StreamWatcher::Stop() {

@@ -24,8 +24,12 @@ public:
 
     // Runs a pass soon; safe from any thread.
     void Kick();
-    // From the pass only: waits on `fd` (-1 for none) of channel `generation`, or not while unarmed.
+    // Waits on `fd` (-1 for none) of channel `generation`, or not while unarmed. Under the stream's
+    // channel lock, like Unwatch.
     void Watch(int fd, uint64_t generation, bool armed);
+    // Stops waiting on the descriptor; called before the stream lets go of it, so it is never
+    // removed after its number was closed and perhaps handed to another file.
+    void Unwatch();
     // Ends the thread. From another thread it waits for the pass in progress; from its own thread
     // (a pass let go of the stream) it lets the thread end by itself after the pass.
     void Stop();
@@ -41,8 +45,8 @@ private:
     std::thread m_thread;
     std::atomic<std::thread::id> m_threadId; // set by the thread first, read by any
     std::atomic<bool> m_stop{false};
-    // Touched by the thread only.
-    int m_fd = -1; // in the set
+    // Under the stream's channel lock.
+    int m_fd = -1; // in the set, and still open
     uint64_t m_generation = 0;
 };
 

@@ -152,9 +152,11 @@ TEST_P(Arrival, DeliversWhatArrivesInOrderWithNobodyPolling) {
 INSTANTIATE_TEST_SUITE_P(Kinds, Arrival, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Holds its first message until released, and counts messages running at once.
+// Reads what waits, holds its first message until released, and counts messages running at once.
 struct HoldingCatcher : LumicUtilities::IDataStreamMessageCatcher {
-    void OnMessage(int, IDataStream*, int, int) override {
+    void OnMessage(int, IDataStream* source, int, int) override {
+        char buffer[64];
+        source->Read(buffer, sizeof(buffer));
         const int now = ++inside;
         int most = mostInside.load();
         while (now > most && !mostInside.compare_exchange_weak(most, now)) {
