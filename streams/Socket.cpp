@@ -165,8 +165,10 @@ size_t Socket::Waiting() const {
 }
 
 size_t Socket::Pending(bool& closed) const {
-    // One look costs a single call while nothing waits, as on most looks of an idle stream.
+    // The peek that tells a closed peer from a quiet one is needed only when nothing waits.
     closed = false;
+    if (const size_t waiting = Waiting())
+        return waiting;
     unsigned char byte;
     const ssize_t n = ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0)
