@@ -83,9 +83,10 @@ size_t StreamBase::AvailableLocked() {
                 m_peerGone = true;
             m_received += m_inbox.size() - before;
             unread = m_inbox.size() - m_inboxStart;
-            // Taken off a descriptor the event thread waits on: it would not hear of these bytes.
+            // Taken off the descriptor the event thread waits on, which no longer tells of them: it
+            // looks again, also when these were taken by a reader inside its own message.
             StreamWatcher* watcher = m_watcher.load();
-            if (m_inbox.size() > before && watcher && !watcher->OnOwnThread()) {
+            if (m_inbox.size() > before && watcher && m_onArrival) {
                 m_watching = false;
                 watcher->Kick();
             }
@@ -203,8 +204,12 @@ void StreamBase::WatchPass(bool channelReady) {
         if (m_channelGeneration != generation)
             arm = true;
         arm = arm && m_onArrival;
-        m_watcher.load()->Watch(ChannelOpen() ? WatchedDescriptor() : -1, m_channelGeneration, arm);
+        StreamWatcher* watcher = m_watcher.load();
+        watcher->Watch(ChannelOpen() ? WatchedDescriptor() : -1, m_channelGeneration, arm);
         m_watching = arm;
+        // What a message left in the inbox is no longer told of by the descriptor.
+        if (arm && m_inbox.size() > m_inboxStart)
+            watcher->Kick();
     }
     Release();
 }

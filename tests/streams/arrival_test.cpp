@@ -223,6 +223,29 @@ TEST(ArrivalDelivery, MessagesOfOneStreamNeverRunAtOnceWhateverThreadPolls) {
     EXPECT_EQ(catcher.mostInside.load(), 1);
 }
 
+// What the stream took off its pipe in one go, a catcher may read a little per message.
+TEST(ArrivalDelivery, ACatcherThatReadsPartOfWhatWaitsIsToldAgainUntilItHasAll) {
+    struct SipCatcher : LumicUtilities::IDataStreamMessageCatcher {
+        void OnMessage(int, IDataStream* source, int, int) override {
+            char buffer[2];
+            const int n = source->Read(buffer, sizeof(buffer));
+            std::lock_guard<std::mutex> guard(mutex);
+            got.append(buffer, static_cast<size_t>(std::max(n, 0)));
+        }
+        std::string Got() {
+            std::lock_guard<std::mutex> guard(mutex);
+            return got;
+        }
+        std::mutex mutex;
+        std::string got;
+    } catcher;
+    Pipe pipe("arrival-sips");
+    pipe.reader->SetMessageCatcher(&catcher);
+    pipe.Send("0123456789");
+    EXPECT_TRUE(WaitUntil([&] { return catcher.Got() == "0123456789"; })) << catcher.Got();
+    pipe.reader->SetMessageCatcher(nullptr);
+}
+
 TEST(ArrivalDelivery, ACatcherMayDetachOrLetGoOfTheStreamFromInsideItsMessage) {
     struct LettingGo : LumicUtilities::IDataStreamMessageCatcher {
         void OnMessage(int, IDataStream* source, int, int) override {
