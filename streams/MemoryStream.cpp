@@ -6,11 +6,30 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace streams {
 
 // One open end of a pipe: what the other ends wrote to it, at most kInboxLimit bytes.
 struct MemoryStream::Endpoint {
+    Endpoint() : ready(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Endpoint() {
+        if (ready >= 0)
+            ::close(ready);
+    }
+    // Readable while the queue holds bytes or the end was let go; under the mutex.
+    void Signal() {
+        const uint64_t one = 1;
+        if (ready >= 0)
+            (void)!::write(ready, &one, sizeof(one));
+    }
+    void Unsignal() {
+        uint64_t count;
+        if (ready >= 0)
+            (void)!::read(ready, &count, sizeof(count));
+    }
+    const int ready; // what the stream's event thread waits on
     std::mutex mutex;
     std::condition_variable changed; // room made, or the end closed or was let go
     std::vector<unsigned char> queue;
@@ -79,10 +98,16 @@ bool MemoryStream::Fetch(std::vector<unsigned char>& inbox, size_t room) {
     inbox.insert(inbox.end(), queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
     queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(n));
     const bool ended = m_endpoint->dropped && queue.empty();
+    if (queue.empty() && !m_endpoint->dropped)
+        m_endpoint->Unsignal();
     guard.unlock();
     if (n > 0)
         m_endpoint->changed.notify_all();
     return !ended;
+}
+
+int MemoryStream::WatchedDescriptor() {
+    return m_endpoint->ready;
 }
 
 bool MemoryStream::Send(const unsigned char* data, size_t count) {
@@ -122,6 +147,7 @@ bool MemoryStream::SendTo(Endpoint& self, const std::shared_ptr<Endpoint>& peer,
         if (room > 0) {
             const size_t n = std::min(room, count);
             peer->queue.insert(peer->queue.end(), data, data + n);
+            peer->Signal();
             data += n;
             count -= n;
             lastProgress = Clock::now();
@@ -130,6 +156,7 @@ bool MemoryStream::SendTo(Endpoint& self, const std::shared_ptr<Endpoint>& peer,
         const auto deadline = lastProgress + std::chrono::milliseconds(kSendTimeoutMs);
         if (Clock::now() >= deadline) {
             peer->dropped = true;
+            peer->Signal();
             guard.unlock();
             Forget(peer);
             return false;

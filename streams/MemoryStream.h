@@ -21,6 +21,7 @@ protected:
     bool ChannelOpen() const override { return m_endpoint != nullptr; }
     bool Fetch(std::vector<unsigned char>& inbox, size_t room) override;
     bool Send(const unsigned char* data, size_t count) override;
+    int WatchedDescriptor() override;
 
 private:
     // Takes the end off its pipe: nothing more is written to it.

@@ -1,5 +1,6 @@
 #include "streams/Socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -161,6 +162,20 @@ bool Socket::ReceiveInto(unsigned char* buffer, size_t count, size_t& got) {
 size_t Socket::Waiting() const {
     int waiting = 0;
     return ::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<size_t>(waiting) : 0;
+}
+
+size_t Socket::Pending(bool& closed) const {
+    // The peek that tells a closed peer from a quiet one is needed only when nothing waits.
+    closed = false;
+    if (const size_t waiting = Waiting())
+        return waiting;
+    unsigned char byte;
+    const ssize_t n = ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0)
+        return std::max<size_t>(Waiting(), 1);
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+        closed = true;
+    return 0;
 }
 
 bool Socket::SendAll(const unsigned char* data, size_t count, int stallMs) {

@@ -32,6 +32,8 @@ public:
     bool ReceiveInto(unsigned char* buffer, size_t count, size_t& got);
     // Bytes that have arrived and wait to be received.
     size_t Waiting() const;
+    // As Waiting; with nothing waiting, `closed` tells whether the peer has closed or failed.
+    size_t Pending(bool& closed) const;
     // Sends every byte; a peer that takes nothing for stallMs is shut down and the send fails.
     bool SendAll(const unsigned char* data, size_t count, int stallMs);
     // Wakes a send in progress and ends the connection both ways.

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 namespace streams {
 
 class Socket;
+class StreamWatcher;
 
 // What every stream kind shares: the count, the byte counters, the received-bytes queue and the
 // message-catcher contract. A kind supplies the channel (open, close, fetch, send).
@@ -68,15 +71,31 @@ protected:
     // The connected socket whose queue a reader may take from directly, if the kind has one; called
     // under the channel lock.
     virtual Socket* ReceivingSocket() { return nullptr; }
+    // The descriptor that becomes readable when there is something to take, or -1; called under the
+    // channel lock, while the channel is open.
+    virtual int WatchedDescriptor() { return -1; }
+    // Called under the channel lock after the kind changed its descriptor by itself (an accept), so
+    // the stream's event thread waits on the new one.
+    void NoteChannelLocked();
 
     void SetName(std::string name) { m_name = std::move(name); }
     std::mutex m_channelMutex;
 
 private:
-    size_t PumpLocked();
-    // The socket still holding bytes behind a full inbox of `unread` bytes, or null.
-    Socket* BacklogSocketLocked(size_t unread);
+    // What a reader may take now: the inbox, topped up from the channel, and the socket's queue where
+    // a reader takes from it directly. Finishes with a peer that has gone once all it sent was read.
+    size_t AvailableLocked();
+    // Before the kind lets go of its descriptor.
+    void UnwatchLocked();
+    // The event thread's pass after its descriptor or a wake-up fired.
+    void WatchPass(bool channelReady);
+    // The catcher, for the calling thread's delivery; null when none is set or another delivery of
+    // this stream runs. EndDelivery signs it off.
+    LumicUtilities::IDataStreamMessageCatcher* ClaimDelivery();
+    void EndDelivery();
     void Deliver(LumicUtilities::IDataStreamMessageCatcher* catcher);
+    // A reference for a thread that found the stream without one; false once it is being destroyed.
+    bool TryAddRef();
 
     std::atomic<int> m_count{0};
     std::string m_name;
@@ -86,13 +105,24 @@ private:
     std::vector<unsigned char> m_inbox;
     size_t m_inboxStart = 0;
     bool m_peerGone = false;
+    uint64_t m_taken = 0; // bytes readers took, so the event thread sees whether a message read any
+    int m_watchedFd = -1;
+    uint64_t m_channelGeneration = 1; // counts descriptor changes, since a number may come back
 
     std::mutex m_catcherMutex;
     std::condition_variable m_catcherIdle;
     LumicUtilities::IDataStreamMessageCatcher* m_catcher = nullptr;
-    // One entry per delivery in progress: a thread detaching from inside its own delivery waits
-    // only for the others.
-    std::vector<std::thread::id> m_deliveringThreads;
+    // The thread delivering now, if any: one message at a time, so no chunk overtakes another.
+    std::thread::id m_deliverer;
+
+    // Started with the first catcher and ended as the stream goes.
+    std::shared_ptr<StreamWatcher> m_watcherOwner;
+    std::atomic<StreamWatcher*> m_watcher{nullptr};
+    // A catcher is set and the event thread delivers: a socket's bytes stay in the socket until a
+    // reader takes them straight into its own buffer.
+    std::atomic<bool> m_onArrival{false};
+    // The event thread waits on the present descriptor: a poll has nothing to add.
+    std::atomic<bool> m_watching{false};
 };
 
 } // namespace streams

@@ -22,6 +22,7 @@ protected:
     }
     bool Send(const unsigned char* data, size_t count) override;
     Socket* ReceivingSocket() override { return m_socket.get(); }
+    int WatchedDescriptor() override { return m_socket->Descriptor(); }
 
 private:
     void Rename();

@@ -45,8 +45,10 @@ bool TcpListenStream::Send(const unsigned char* data, size_t count) {
     std::shared_ptr<Socket> peer;
     {
         std::lock_guard<std::mutex> guard(m_channelMutex);
-        if (!m_peer && m_listener)
+        if (!m_peer && m_listener) {
             m_peer = m_listener->Accept();
+            NoteChannelLocked();
+        }
         peer = m_peer;
     }
     // With no peer yet the bytes have nowhere to go. A peer that stalls is shut down: its stream ends

@@ -21,6 +21,8 @@ protected:
     bool Send(const unsigned char* data, size_t count) override;
     void PeerFinished() override;
     Socket* ReceivingSocket() override { return m_peer.get(); }
+    // The peer's socket, or the listener while it waits for one.
+    int WatchedDescriptor() override { return (m_peer ? m_peer : m_listener)->Descriptor(); }
 
 private:
     std::string m_address;

@@ -33,12 +33,12 @@ std::vector<char> ReplaceBytes(const std::vector<char>& data, const std::vector<
 }
 
 // The end of the occurrence of separator that ends furthest right and starts at from or later; 0 if none.
-size_t EndOfLastOccurrence(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& separator,
+size_t EndOfLastOccurrence(const std::vector<char>& bytes, const std::vector<uint8_t>& separator,
                            size_t from) {
     const size_t n = separator.size();
     if (bytes.size() < n)
         return 0;
-    const uint8_t* const base = bytes.data();
+    const auto* const base = reinterpret_cast<const uint8_t*>(bytes.data());
     // Candidate starts lie in [from, limit).
     size_t limit = bytes.size() - n + 1;
     while (limit > from) {
@@ -110,10 +110,8 @@ void TransformerBinary::ApplySettings(const TransformerBinarySettings& settings)
 bool TransformerBinary::PutData(const std::vector<char>& chunk) {
     LumicUtilities::CScopeLock lock(*this);
     const bool enabled = IsEnabled();
-    if (enabled) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(chunk.data());
-        PendingBytes.insert(PendingBytes.end(), bytes, bytes + chunk.size());
-    }
+    if (enabled)
+        PendingBytes.insert(PendingBytes.end(), chunk.begin(), chunk.end());
     return enabled;
 }
 
@@ -129,9 +127,14 @@ bool TransformerBinary::GetData(std::vector<char>& data) {
         if (PendingBytes.size() - end > kTransformerPendingLimit)
             end = PendingBytes.size();
     }
-    const auto* pending = reinterpret_cast<const char*>(PendingBytes.data());
-    data.assign(pending, pending + end);
-    PendingBytes.erase(PendingBytes.begin(), PendingBytes.begin() + end);
+    if (end == PendingBytes.size()) {
+        // All of it goes out: the buffers trade places, and the caller's old one takes the next chunk.
+        data.swap(PendingBytes);
+        PendingBytes.clear();
+    } else {
+        data.assign(PendingBytes.begin(), PendingBytes.begin() + static_cast<std::ptrdiff_t>(end));
+        PendingBytes.erase(PendingBytes.begin(), PendingBytes.begin() + static_cast<std::ptrdiff_t>(end));
+    }
     const size_t n = separator.size();
     ScanFrom = n && PendingBytes.size() >= n ? PendingBytes.size() - (n - 1) : 0;
 

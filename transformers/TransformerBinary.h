@@ -27,7 +27,8 @@ public:
 
 private:
     TransformerBinarySettings Settings;
-    std::vector<uint8_t> PendingBytes;
+    // Of the chunk's own type, so that handing all of it out is a swap rather than a copy.
+    std::vector<char> PendingBytes;
     // PendingBytes holds no separator starting before this offset, so a search stops here.
     size_t ScanFrom = 0;
 };

@@ -1,4 +1,5 @@
 #include "plugin/IDataStream.h"
+#include "streams/LoopbackListener.h"
 #include "support/PosixPorts.h"
 #include "support/Wait.h"
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <mutex>
 #include <new>
 #include <string>
 #include <sys/socket.h>
@@ -33,23 +35,7 @@ std::string ReadAll(IDataStream* stream, size_t expected) {
     return got;
 }
 
-// A loopback listener of the test's own.
-struct Listener {
-    Listener() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        ::listen(fd, 4);
-        socklen_t l = sizeof(a);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(fd); }
-    int fd;
-    int port;
-};
+using Listener = fwtest::LoopbackListener;
 
 int ConnectTo(int port) {
     return fwtest::ConnectLoopback(port);
@@ -220,6 +206,7 @@ struct CountingCatcher : LumicUtilities::IDataStreamMessageCatcher {
         if (message == STREAM_MESSAGE_DATA_AVAILABLE) {
             char buffer[256];
             int n = source->Read(buffer, sizeof(buffer));
+            std::lock_guard<std::mutex> guard(mutex);
             if (n > 0)
                 got.append(buffer, static_cast<size_t>(n));
         }
@@ -228,12 +215,18 @@ struct CountingCatcher : LumicUtilities::IDataStreamMessageCatcher {
             std::this_thread::yield();
         running = false;
     }
+    std::string Got() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return got;
+    }
+    std::mutex mutex;
     std::string got;
     std::atomic<int> calls{0};
     std::atomic<bool> running{false};
     std::atomic<bool> holdInside{false};
 };
 
+// Whichever thread delivers it, the event thread or the poller, what waits comes in one message.
 TEST(Streams, MemoryPipeDeliversMessageThreeFromPoll) {
     CRefPtr<IDataStream> a = GetDataStreamFactory()->CreateStream("memory:poll-test");
     CRefPtr<IDataStream> b = GetDataStreamFactory()->CreateStream("memory:poll-test");
@@ -244,8 +237,10 @@ TEST(Streams, MemoryPipeDeliversMessageThreeFromPoll) {
     b->Poll();
     EXPECT_EQ(catcher.calls.load(), 0) << "no message while nothing waits";
     a->Write("ping", 4);
-    b->Poll();
-    EXPECT_EQ(catcher.got, "ping");
+    EXPECT_TRUE(WaitUntil([&] {
+        b->Poll();
+        return catcher.Got() == "ping";
+    }));
     EXPECT_EQ(catcher.calls.load(), 1);
     EXPECT_EQ(a->GetAvailable(), 0) << "a writer does not read its own bytes";
 }
@@ -290,7 +285,8 @@ struct HoldingFirstCatcher : LumicUtilities::IDataStreamMessageCatcher {
     std::atomic<bool> released{false};
 };
 
-// Two threads poll; the one whose message ended detaches while the other's still runs.
+// A message runs on another thread (the event thread's or a poller's); a thread that polled meanwhile
+// detaches, and waits for that message to end.
 TEST(Streams, DetachingWaitsForAMessageOfAnotherPollingThread) {
     CRefPtr<IDataStream> a = GetDataStreamFactory()->CreateStream("memory:review2-two-pollers");
     CRefPtr<IDataStream> b = GetDataStreamFactory()->CreateStream("memory:review2-two-pollers");
@@ -304,12 +300,11 @@ TEST(Streams, DetachingWaitsForAMessageOfAnotherPollingThread) {
     std::atomic<bool> detached{false};
     std::atomic<bool> stillInside{false};
     std::thread second([&] {
-        b->Poll(); // its own message returns at once
+        b->Poll(); // delivers nothing while the stream's message runs
         b->SetMessageCatcher(nullptr);
         stillInside = catcher.holding.load();
         detached = true;
     });
-    EXPECT_TRUE(WaitUntil([&] { return catcher.calls.load() >= 2; }));
     // Gives a wrong early return the chance to show; the outcome is checked below either way.
     WaitUntil([&] { return detached.load(); }, std::chrono::milliseconds(300));
     catcher.released = true;
@@ -334,13 +329,14 @@ TEST(Streams, CatcherThatThrowsEndsOnlyItsMessage) {
             ++calls;
             throw std::bad_alloc();
         }
-        int calls = 0;
+        std::atomic<int> calls{0};
     } catcher;
     b->SetMessageCatcher(&catcher);
     a->Write("ping", 4);
-    EXPECT_NO_THROW(b->Poll());
-    EXPECT_NO_THROW(b->Poll());
-    EXPECT_EQ(catcher.calls, 2) << "the bytes still wait and are offered again";
+    EXPECT_TRUE(WaitUntil([&] {
+        EXPECT_NO_THROW(b->Poll());
+        return catcher.calls.load() >= 2;
+    })) << "the bytes still wait and are offered again";
     // Its deliveries were signed off: detaching does not wait for them.
     b->SetMessageCatcher(nullptr);
     EXPECT_EQ(b->GetAvailable(), 4);

@@ -157,7 +157,10 @@ void CBridge::ForwardChunk(IDataStream* source, bool fromStream1) {
     const int available = std::min(source->GetAvailable(), kMaxChunk);
     if (available < 0)
         return;
-    std::vector<char> chunk(static_cast<size_t>(available), 0);
+    // One buffer per delivering thread, kept between chunks: a fresh one of up to 1 MiB would be
+    // mapped, faulted in and unmapped for every chunk.
+    thread_local std::vector<char> chunk;
+    chunk.assign(static_cast<size_t>(available), 0);
     source->Read(chunk.data(), available);
     if (available > 0)
         m_spying.NotifySpies(this, reinterpret_cast<const unsigned char*>(chunk.data()), available,

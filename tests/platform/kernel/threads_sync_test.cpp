@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -25,6 +26,21 @@ TEST(Threads, HandleIsSignalledAtEndAndCarriesExitCode) {
     EXPECT_EQ(code, 7u);
     EXPECT_EQ(counter.load(), 1000);
     EXPECT_TRUE(CloseHandle(thread));
+}
+
+unsigned __stdcall ReadTimerSlack(void* arg) {
+    *static_cast<long*>(arg) = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    return 0;
+}
+
+// A pause lasts what it asks only when the kernel may not stretch it by its default 50 us.
+TEST(Threads, StartWithATimerSlackOfOneNanosecond) {
+    long slack = -1;
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ReadTimerSlack, &slack, 0, nullptr));
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(thread));
+    EXPECT_EQ(slack, 1);
 }
 
 TEST(Handles, ClosedHandleIsDeadAndNeverReused) {

@@ -173,8 +173,11 @@ TEST_F(BridgeData, ChunkThatThrowsIsDroppedAndTheDeviceGoesOn) {
     EXPECT_TRUE(peer1->WaitForReceived("kept"));
     peer2->Write(" too");
     EXPECT_TRUE(peer1->WaitForReceived("kept too"));
+    // Each stream delivers on its own thread: the lost chunk's message need not come first.
+    EXPECT_TRUE(fwtest::WaitUntil([&] {
+        return host.HasLineContaining("[" + std::string(device->GetDisplayName()) + "] Unexpected error: ");
+    }));
     EXPECT_EQ(peer2->Received(), "");
-    EXPECT_TRUE(host.HasLineContaining("[" + std::string(device->GetDisplayName()) + "] Unexpected error: "));
 }
 
 struct FailedStart {
@@ -237,6 +240,29 @@ TEST_F(BridgeData, ReleasedWhileDataFlowsStopsFirst) {
     writing = false;
     writer.join();
     EXPECT_EQ(spy.Calls().size(), told) << "nothing is handled once the device is gone";
+}
+
+// One side's write waits on a peer that reads nothing; what the other side sends still crosses.
+TEST_F(BridgeData, ADestinationThatTakesNothingHoldsUpOnlyItsOwnDirection) {
+    Configure(pipe1, pipe2);
+    fwtest::RecordingSpy spy;
+    device->AddSpy(&spy);
+    StartWithPeers();
+    const std::string flood(3 << 20, 'f');
+    std::thread flooding([&] { peer1->Write(flood); });
+    // Past what pipe 2 holds: the Bridge's write of the next chunk waits for peer 2, which never reads.
+    auto forwarded = [&] {
+        size_t bytes = 0;
+        for (const fwtest::SpyCall& call : spy.Calls())
+            bytes += call.direction == 1 ? call.data.size() : 0;
+        return bytes;
+    };
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return forwarded() > (1u << 20); }));
+    peer2->Write("back");
+    // Well within the send time-out that would free a device whose one thread waited in that write.
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return peer1->Received() == "back"; }, std::chrono::seconds(4)));
+    device->Stop();
+    flooding.join();
 }
 
 TEST_F(BridgeData, NullHostIsNeverCalled) {
