@@ -290,7 +290,7 @@ OursAndBase(const Options& options, const std::string& name,
 }
 
 int RunRelayBench(const Options& options, const std::vector<Contender>& contenders, const std::string& aName,
-                  const std::string& bName) {
+                  const std::string& bName, std::vector<std::pair<size_t, size_t>> ratios) {
     std::vector<std::string> names;
     for (const Contender& c : contenders)
         names.push_back(c.name);
@@ -306,11 +306,25 @@ int RunRelayBench(const Options& options, const std::vector<Contender>& contende
             MeasureRelay(trial, options, report, i, aName, bName);
             trial.subject->Stop();
         }
-    std::vector<std::pair<size_t, size_t>> ratios;
-    for (size_t i = 1; i < contenders.size(); ++i)
-        ratios.emplace_back(0, i);
+    if (ratios.empty())
+        for (size_t i = 1; i < contenders.size(); ++i)
+            ratios.emplace_back(0, i);
     report.Print(stdout, ratios);
     return 0;
+}
+
+std::vector<std::string> SocatCommand(const Options& options, bool tuned, std::vector<std::string> addresses,
+                                      std::vector<std::string> socatOptions) {
+    std::vector<std::string> argv{options.socat};
+    argv.insert(argv.end(), socatOptions.begin(), socatOptions.end());
+    if (tuned)
+        argv.insert(argv.end(), {"-b", "65536"});
+    for (std::string& address : addresses) {
+        if (tuned && address.rfind("TCP", 0) == 0)
+            address += ",nodelay";
+        argv.push_back(address);
+    }
+    return argv;
 }
 
 std::string WriteFile(const Options& options, const std::string& name, const std::string& text) {
