@@ -163,38 +163,40 @@ void Measure(const Server& server, Subject& subject, Pty& pty, uint16_t port, co
     auto trips = RoundTrips(pty, port, options.roundTrips, &why);
     if (!trips)
         lost("round trip");
-    report.Add("round trip p50 (us)", 0, index, trips ? std::optional(trips->first) : std::nullopt);
-    report.Add("round trip p99 (us)", 0, index, trips ? std::optional(trips->second) : std::nullopt);
+    report.Add("round trip p50 (us)", 0, Sense::Time, index,
+               trips ? std::optional(trips->first) : std::nullopt);
+    report.Add("round trip p99 (us)", 0, Sense::Time, index,
+               trips ? std::optional(trips->second) : std::nullopt);
     auto toPort = ToPort(pty, port, options.mebibytes << 20, &why);
     if (!toPort)
         lost("client -> port");
-    report.Add("client -> port (MB/s)", 1, index, toPort);
+    report.Add("client -> port (MB/s)", 1, Sense::Rate, index, toPort);
     std::optional<double> cpuPerMB;
     auto fromPort = FromPort(pty, port, options.mebibytes << 20, 1, &why, subject.Pid(), &cpuPerMB);
     if (!fromPort)
         lost("port -> client");
-    report.Add("port -> client (MB/s)", 1, index, fromPort);
-    report.Add("CPU per MB port -> client, one client (ms)", 2, index, cpuPerMB);
+    report.Add("port -> client (MB/s)", 1, Sense::Rate, index, fromPort);
+    report.Add("CPU per MB port -> client, one client (ms)", 2, Sense::Amount, index, cpuPerMB);
     for (int clients : {1, 16, 64}) {
         const std::string label = "fan-out " + std::to_string(clients) +
                                   (clients == 1 ? " client" : " clients") + " (MB/s delivered)";
         if (clients > 1 && !server.fansOut) {
-            report.Add(label, 1, index, std::nullopt);
+            report.Add(label, 1, Sense::Rate, index, std::nullopt);
             continue;
         }
         auto rate = FromPort(pty, port, options.fanoutMebibytes << 20, clients, &why);
         if (!rate)
             lost(label.c_str());
-        report.Add(label, 1, index, rate);
+        report.Add(label, 1, Sense::Rate, index, rate);
     }
     int client = Connect(port);
     std::this_thread::sleep_for(500ms);
     const double before = TreeCpuSeconds(subject.Pid());
     std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
     const double idle = TreeCpuSeconds(subject.Pid()) - before;
-    report.Add("CPU while idle, one client (s per 10 s)", 3, index,
+    report.Add("CPU while idle, one client (s per 10 s)", 3, Sense::Amount, index,
                idle * 10 / std::max(1, options.idleSeconds));
-    report.Add("peak resident memory (MiB)", 1, index, TreePeakResidentMiB(subject.Pid()));
+    report.Add("peak resident memory (MiB)", 1, Sense::Amount, index, TreePeakResidentMiB(subject.Pid()));
     if (client >= 0)
         ::close(client);
 }
