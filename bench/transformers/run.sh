@@ -23,8 +23,29 @@ data="$work/data.txt"
 bytes=$(stat -c %s "$data")
 echo "data: $bytes bytes of text lines; MB = 10^6 bytes; $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; $(csed --version | head -1), LC_ALL=C"
 echo
-echo "== transformers (in memory, fed in chunks) =="
-"$bench" "$data" "$work" | tee "$work/figures.txt"
+echo "== transformers (in memory, fed in chunks; MB/s, one figure each) =="
+"$bench" "$data" "$work" >"$work/figures.txt"
+# One row per case, one column per chunk size.
+awk 'NR == 1 { next }
+    {
+        name = $1
+        for (i = 2; i < NF - 1; ++i) name = name " " $i
+        if (!(name in known)) { known[name] = 1; order[++cases] = name }
+        if (!($(NF - 1) in sized)) { sized[$(NF - 1)] = 1; size[++sizes] = $(NF - 1) }
+        rate[name, $(NF - 1)] = $NF
+    }
+    END {
+        printf "| case |"
+        for (j = 1; j <= sizes; ++j) printf " %s |", size[j] < 1024 ? size[j] " B" : size[j] / 1024 " KiB"
+        printf "\n|---|"
+        for (j = 1; j <= sizes; ++j) printf "---:|"
+        print ""
+        for (i = 1; i <= cases; ++i) {
+            printf "| %s |", order[i]
+            for (j = 1; j <= sizes; ++j) printf " %s |", rate[order[i], size[j]]
+            print ""
+        }
+    }' "$work/figures.txt"
 
 # $runs runs of a command over the file (in the page cache), output to /dev/null: MB/s of each.
 rates() {
