@@ -323,8 +323,11 @@ std::vector<std::string> SocatCommand(const Options& options, bool tuned, std::v
                                       std::vector<std::string> socatOptions) {
     std::vector<std::string> argv{options.socat};
     argv.insert(argv.end(), socatOptions.begin(), socatOptions.end());
+    // A transfer over UDP is one datagram, and IPv4 carries at most 65507 bytes in one.
+    const bool udp = std::any_of(addresses.begin(), addresses.end(),
+                                 [](const std::string& address) { return address.rfind("UDP", 0) == 0; });
     if (tuned)
-        argv.insert(argv.end(), {"-b", "65536"});
+        argv.insert(argv.end(), {"-b", udp ? "65507" : "65536"});
     for (std::string& address : addresses) {
         if (tuned && address.rfind("TCP", 0) == 0)
             address += ",nodelay";

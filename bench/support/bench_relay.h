@@ -86,7 +86,8 @@ void MeasureRelay(Trial& trial, const Options& options, Report& report, size_t s
                   const std::string& aName, const std::string& bName);
 
 // socat's command line over two or more addresses, after its `options`: at its defaults (8 KiB a
-// transfer, Nagle on) or tuned (64 KiB a transfer, TCP_NODELAY on every TCP address).
+// transfer, Nagle on) or tuned (64 KiB a transfer, the largest datagram over UDP, TCP_NODELAY on
+// every TCP address).
 std::vector<std::string> SocatCommand(const Options& options, bool tuned, std::vector<std::string> addresses,
                                       std::vector<std::string> socatOptions = {});
 // "socat" or "socat tuned".

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
             }};
     };
     std::vector<Contender> contenders = OursAndBase(options, "UdpManager", ours);
-    // Tuned is 64 KiB a transfer only: TCP_NODELAY has no UDP counterpart.
+    // Tuned is the larger transfer only: TCP_NODELAY has no UDP counterpart.
     for (bool tuned : {false, true})
         contenders.push_back({SocatName(tuned), [&, tuned](Trial& trial, int) {
                                   const uint16_t local = FreePort(SOCK_DGRAM), remote = FreePort(SOCK_DGRAM);
