@@ -30,7 +30,7 @@ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j8 --target benchmarks >/dev/null
 work=$(mktemp -d /tmp/bench.XXXXXX)
 echo "configurations and logs: $work" >&2
-echo "$(nproc) cores; $(ser2net -v 2>&1 | head -1); $(socat -V | grep 'socat version' | cut -d' ' -f1-3)"
+echo "$(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; $(ser2net -v 2>&1 | head -1); $(socat -V | grep 'socat version' | cut -d' ' -f1-3)"
 
 common=(--host "$build/bin/ferrowind-host" --socat "$(command -v socat)" --ser2net "$ser2net" --runs "$runs"
     --mib "$mib" --idle "$idle")

@@ -53,21 +53,22 @@ int main(int argc, char** argv) {
             }};
     };
     std::vector<Contender> contenders = OursAndBase(options, "Bridge", ours);
-    contenders.push_back({"socat", [&](Trial& trial, int) -> std::optional<std::string> {
-                              const uint16_t listen = FreePort(), onward = FreePort();
-                              const int server = Listen(onward);
-                              trial.subject = std::make_unique<Subject>(
-                                  "socat",
-                                  std::vector<std::string>{options.socat,
-                                                           "TCP-LISTEN:" + std::to_string(listen) +
-                                                               ",bind=127.0.0.1,reuseaddr",
-                                                           "TCP:127.0.0.1:" + std::to_string(onward)},
-                                  options.workDir + "/socat-bridge.log");
-                              if (!trial.subject->Start()) {
-                                  ::close(server);
-                                  return "see its log";
-                              }
-                              return Connected(trial, listen, server);
-                          }});
+    for (bool tuned : {false, true})
+        contenders.push_back(
+            {SocatName(tuned), [&, tuned](Trial& trial, int) -> std::optional<std::string> {
+                 const uint16_t listen = FreePort(), onward = FreePort();
+                 const int server = Listen(onward);
+                 trial.subject = std::make_unique<Subject>(
+                     SocatName(tuned),
+                     SocatCommand(options, tuned,
+                                  {"TCP-LISTEN:" + std::to_string(listen) + ",bind=127.0.0.1,reuseaddr",
+                                   "TCP:127.0.0.1:" + std::to_string(onward)}),
+                     options.workDir + "/" + SocatName(tuned) + "-bridge.log");
+                 if (!trial.subject->Start()) {
+                     ::close(server);
+                     return "see its log";
+                 }
+                 return Connected(trial, listen, server);
+             }});
     return RunRelayBench(options, contenders, "client", "server");
 }

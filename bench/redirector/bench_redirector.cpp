@@ -3,6 +3,7 @@
 #include "bench_relay.h"
 
 #include <csignal>
+#include <functional>
 
 using namespace bench;
 
@@ -26,26 +27,39 @@ int main(int argc, char** argv) {
     Pty first, second;
     if (!first.Open() || !second.Open())
         return 1;
-    auto ours = [&](const std::string& name, const std::string& host) {
-        return Contender{
-            name, [&, name, host](Trial& trial, int) {
-                const std::string config =
-                    WriteFile(options, "redirector.conf",
-                              "port COM7 = " + first.path + "\nport COM8 = " + second.path +
-                                  "\ndevice Serial Redirector = 7;" + kSerial + ";8;" + kSerial + ";0\n");
-                trial.subject = std::make_unique<Subject>(name, std::vector<std::string>{host, "run", config},
-                                                          options.workDir + "/" + name + ".log");
-                return Started(trial, first, second);
-            }};
+    // Without a fifth field the device mirrors modem lines, its default; 0 turns that off.
+    auto ours = [&](bool mirroring, const std::string& name, const std::string& host) {
+        return Contender{name, [&, mirroring, name, host](Trial& trial, int) {
+                             const std::string config =
+                                 WriteFile(options, "redirector.conf",
+                                           "port COM7 = " + first.path + "\nport COM8 = " + second.path +
+                                               "\ndevice Serial Redirector = 7;" + kSerial + ";8;" + kSerial +
+                                               (mirroring ? "" : ";0") + "\n");
+                             trial.subject = std::make_unique<Subject>(
+                                 name, std::vector<std::string>{host, "run", config},
+                                 options.workDir + "/" + name + ".log");
+                             return Started(trial, first, second);
+                         }};
     };
-    std::vector<Contender> contenders = OursAndBase(options, "Redirector", ours);
-    contenders.push_back({"socat", [&](Trial& trial, int) {
-                              trial.subject = std::make_unique<Subject>(
-                                  "socat",
-                                  std::vector<std::string>{options.socat, "FILE:" + first.path + ",rawer",
-                                                           "FILE:" + second.path + ",rawer"},
-                                  options.workDir + "/socat-redirector.log");
-                              return Started(trial, first, second);
-                          }});
-    return RunRelayBench(options, contenders, "port 1", "port 2");
+    using namespace std::placeholders;
+    // Mirroring off is like for like with socat, which copies no modem lines.
+    std::vector<Contender> contenders = OursAndBase(options, "Redirector", std::bind(ours, false, _1, _2));
+    const size_t mirroring = contenders.size();
+    for (Contender& c : OursAndBase(options, "Redirector mirroring", std::bind(ours, true, _1, _2)))
+        contenders.push_back(std::move(c));
+    const size_t socat = contenders.size();
+    for (bool tuned : {false, true})
+        contenders.push_back(
+            {SocatName(tuned), [&, tuned](Trial& trial, int) {
+                 trial.subject = std::make_unique<Subject>(
+                     SocatName(tuned),
+                     SocatCommand(options, tuned,
+                                  {"FILE:" + first.path + ",rawer", "FILE:" + second.path + ",rawer"}),
+                     options.workDir + "/" + SocatName(tuned) + "-redirector.log");
+                 return Started(trial, first, second);
+             }});
+    std::vector<std::pair<size_t, size_t>> ratios{{0, socat}, {0, socat + 1}};
+    if (!options.baseHost.empty())
+        ratios.insert(ratios.begin(), {{0, 1}, {mirroring, mirroring + 1}});
+    return RunRelayBench(options, contenders, "port 1", "port 2", ratios);
 }

@@ -250,34 +250,40 @@ void MeasureRelay(Trial& trial, const Options& options, Report& report, size_t s
     };
     if (!Handshake(trial.a, trial.b) || !Handshake(trial.b, trial.a)) {
         lose("start", "data never crossed");
-        for (const std::string& m : {rtt + " p50 (us)", rtt + " p99 (us)", toB, toA})
-            report.Add(m, 1, subject, std::nullopt);
+        for (const std::string& m : {rtt + " p50 (us)", rtt + " p99 (us)"})
+            report.Add(m, 0, Sense::Time, subject, std::nullopt);
+        for (const std::string& m : {toB, toA})
+            report.Add(m, 1, Sense::Rate, subject, std::nullopt);
         return;
     }
     DrainEnds(trial);
     std::string why;
     auto trips = RoundTrips(trial.a, trial.b, options.roundTrips, &why);
-    report.Add(rtt + " p50 (us)", 0, subject, trips ? std::optional(trips->first) : std::nullopt);
-    report.Add(rtt + " p99 (us)", 0, subject, trips ? std::optional(trips->second) : std::nullopt);
+    report.Add(rtt + " p50 (us)", 0, Sense::Time, subject,
+               trips ? std::optional(trips->first) : std::nullopt);
+    report.Add(rtt + " p99 (us)", 0, Sense::Time, subject,
+               trips ? std::optional(trips->second) : std::nullopt);
     if (!trips)
         lose("round trip", why);
     DrainEnds(trial);
     const size_t bytes = options.mebibytes << 20;
     auto forward = Throughput(trial.a, trial.b, bytes, &why);
-    report.Add(toB, 1, subject, forward);
+    report.Add(toB, 1, Sense::Rate, subject, forward);
     if (!forward)
         lose(aName + " -> " + bName, why);
     DrainEnds(trial);
     auto backward = Throughput(trial.b, trial.a, bytes, &why);
-    report.Add(toA, 1, subject, backward);
+    report.Add(toA, 1, Sense::Rate, subject, backward);
     if (!backward)
         lose(bName + " -> " + aName, why);
     DrainEnds(trial);
     const double before = TreeCpuSeconds(trial.subject->Pid());
     std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
     const double idle = TreeCpuSeconds(trial.subject->Pid()) - before;
-    report.Add("CPU while idle (s per 10 s)", 3, subject, idle * 10 / std::max(1, options.idleSeconds));
-    report.Add("peak resident memory (MiB)", 1, subject, TreePeakResidentMiB(trial.subject->Pid()));
+    report.Add("CPU while idle (s per 10 s)", 3, Sense::Amount, subject,
+               idle * 10 / std::max(1, options.idleSeconds));
+    report.Add("peak resident memory (MiB)", 1, Sense::Amount, subject,
+               TreePeakResidentMiB(trial.subject->Pid()));
 }
 
 std::vector<Contender>
@@ -290,7 +296,7 @@ OursAndBase(const Options& options, const std::string& name,
 }
 
 int RunRelayBench(const Options& options, const std::vector<Contender>& contenders, const std::string& aName,
-                  const std::string& bName) {
+                  const std::string& bName, std::vector<std::pair<size_t, size_t>> ratios) {
     std::vector<std::string> names;
     for (const Contender& c : contenders)
         names.push_back(c.name);
@@ -306,11 +312,28 @@ int RunRelayBench(const Options& options, const std::vector<Contender>& contende
             MeasureRelay(trial, options, report, i, aName, bName);
             trial.subject->Stop();
         }
-    std::vector<std::pair<size_t, size_t>> ratios;
-    for (size_t i = 1; i < contenders.size(); ++i)
-        ratios.emplace_back(0, i);
+    if (ratios.empty())
+        for (size_t i = 1; i < contenders.size(); ++i)
+            ratios.emplace_back(0, i);
     report.Print(stdout, ratios);
     return 0;
+}
+
+std::vector<std::string> SocatCommand(const Options& options, bool tuned, std::vector<std::string> addresses,
+                                      std::vector<std::string> socatOptions) {
+    std::vector<std::string> argv{options.socat};
+    argv.insert(argv.end(), socatOptions.begin(), socatOptions.end());
+    // A transfer over UDP is one datagram, and IPv4 carries at most 65507 bytes in one.
+    const bool udp = std::any_of(addresses.begin(), addresses.end(),
+                                 [](const std::string& address) { return address.rfind("UDP", 0) == 0; });
+    if (tuned)
+        argv.insert(argv.end(), {"-b", udp ? "65507" : "65536"});
+    for (std::string& address : addresses) {
+        if (tuned && address.rfind("TCP", 0) == 0)
+            address += ",nodelay";
+        argv.push_back(address);
+    }
+    return argv;
 }
 
 std::string WriteFile(const Options& options, const std::string& name, const std::string& text) {

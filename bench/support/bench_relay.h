@@ -70,10 +70,10 @@ std::vector<Contender>
 OursAndBase(const Options& options, const std::string& name,
             const std::function<Contender(const std::string& name, const std::string& host)>& ours);
 
-// Runs every contender `runs` times, interleaved, and prints the table; the first is ours, and the
-// ratios are ours / each other one. Returns the exit code.
+// Runs every contender `runs` times, interleaved, and prints the table with the given comparisons
+// (ours, other); by default the first is ours, compared with each other one. Returns the exit code.
 int RunRelayBench(const Options& options, const std::vector<Contender>& contenders, const std::string& aName,
-                  const std::string& bName);
+                  const std::string& bName, std::vector<std::pair<size_t, size_t>> ratios = {});
 
 // Sends `bytes` of the pattern from one end to the other, checked there; MB/s, or the reason in *why.
 // With a datagram end, at most 64 KiB are on their way at once, so none is dropped for want of room.
@@ -84,6 +84,16 @@ std::optional<std::pair<double, double>> RoundTrips(End& a, End& b, int count, s
 // The measures of one run, added to the report under the subject's index.
 void MeasureRelay(Trial& trial, const Options& options, Report& report, size_t subject,
                   const std::string& aName, const std::string& bName);
+
+// socat's command line over two or more addresses, after its `options`: at its defaults (8 KiB a
+// transfer, Nagle on) or tuned (64 KiB a transfer, the largest datagram over UDP, TCP_NODELAY on
+// every TCP address).
+std::vector<std::string> SocatCommand(const Options& options, bool tuned, std::vector<std::string> addresses,
+                                      std::vector<std::string> socatOptions = {});
+// "socat" or "socat tuned".
+inline std::string SocatName(bool tuned) {
+    return tuned ? "socat tuned" : "socat";
+}
 
 // A configuration file in the work folder; returns its path.
 std::string WriteFile(const Options& options, const std::string& name, const std::string& text);

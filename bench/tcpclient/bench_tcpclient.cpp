@@ -46,18 +46,19 @@ int main(int argc, char** argv) {
                          }};
     };
     std::vector<Contender> contenders = OursAndBase(options, "TcpClient", ours);
-    contenders.push_back({"socat", [&](Trial& trial, int) -> std::optional<std::string> {
-                              const uint16_t port = FreePort();
-                              const int listener = Listen(port);
-                              trial.subject = std::make_unique<Subject>(
-                                  "socat",
-                                  std::vector<std::string>{options.socat,
-                                                           "TCP:127.0.0.1:" + std::to_string(port),
-                                                           "FILE:" + pty.path + ",rawer"},
-                                  options.workDir + "/socat-tcpclient.log");
-                              if (!trial.subject->Start())
-                                  return "see its log";
-                              return Connected(trial, pty, listener);
-                          }});
+    for (bool tuned : {false, true})
+        contenders.push_back(
+            {SocatName(tuned), [&, tuned](Trial& trial, int) -> std::optional<std::string> {
+                 const uint16_t port = FreePort();
+                 const int listener = Listen(port);
+                 trial.subject = std::make_unique<Subject>(
+                     SocatName(tuned),
+                     SocatCommand(options, tuned,
+                                  {"TCP:127.0.0.1:" + std::to_string(port), "FILE:" + pty.path + ",rawer"}),
+                     options.workDir + "/" + SocatName(tuned) + "-tcpclient.log");
+                 if (!trial.subject->Start())
+                     return "see its log";
+                 return Connected(trial, pty, listener);
+             }});
     return RunRelayBench(options, contenders, "port", "TCP");
 }

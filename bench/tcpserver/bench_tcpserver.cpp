@@ -100,8 +100,10 @@ std::optional<double> ToPort(Pty& pty, uint16_t port, size_t bytes, std::string*
     return rate;
 }
 
-// The far end writes `bytes` once; every client must receive all of it.
-std::optional<double> FromPort(Pty& pty, uint16_t port, size_t bytes, int clients, std::string* why) {
+// The far end writes `bytes` once; every client must receive all of it. With a subject, *cpuMsPerMB is
+// the user and system time its tree spent over the transfer per MB delivered.
+std::optional<double> FromPort(Pty& pty, uint16_t port, size_t bytes, int clients, std::string* why,
+                               pid_t subject = -1, std::optional<double>* cpuMsPerMB = nullptr) {
     std::vector<int> fds;
     for (int i = 0; i < clients; ++i) {
         int fd = Connect(port);
@@ -119,6 +121,7 @@ std::optional<double> FromPort(Pty& pty, uint16_t port, size_t bytes, int client
     } else {
         std::vector<std::string> errors(fds.size());
         std::vector<char> ok(fds.size(), 0);
+        const double cpuBefore = subject > 0 ? TreeUserSystemSeconds(subject) : 0;
         auto begin = Clock::now();
         std::vector<std::thread> readers;
         for (size_t i = 0; i < fds.size(); ++i)
@@ -135,6 +138,7 @@ std::optional<double> FromPort(Pty& pty, uint16_t port, size_t bytes, int client
         for (auto& reader : readers)
             reader.join();
         auto elapsed = Clock::now() - begin;
+        const double cpu = subject > 0 ? TreeUserSystemSeconds(subject) - cpuBefore : 0;
         size_t good = static_cast<size_t>(std::count(ok.begin(), ok.end(), 1));
         if (!written)
             *why = "the server stopped reading the port";
@@ -143,6 +147,8 @@ std::optional<double> FromPort(Pty& pty, uint16_t port, size_t bytes, int client
                    errors[static_cast<size_t>(std::find(ok.begin(), ok.end(), 0) - ok.begin())];
         else
             result = MBs(bytes * fds.size(), elapsed);
+        if (result && cpuMsPerMB)
+            *cpuMsPerMB = cpu * 1000 / (static_cast<double>(bytes * fds.size()) / 1e6);
     }
     for (int fd : fds)
         ::close(fd);
@@ -157,36 +163,40 @@ void Measure(const Server& server, Subject& subject, Pty& pty, uint16_t port, co
     auto trips = RoundTrips(pty, port, options.roundTrips, &why);
     if (!trips)
         lost("round trip");
-    report.Add("round trip p50 (us)", 0, index, trips ? std::optional(trips->first) : std::nullopt);
-    report.Add("round trip p99 (us)", 0, index, trips ? std::optional(trips->second) : std::nullopt);
+    report.Add("round trip p50 (us)", 0, Sense::Time, index,
+               trips ? std::optional(trips->first) : std::nullopt);
+    report.Add("round trip p99 (us)", 0, Sense::Time, index,
+               trips ? std::optional(trips->second) : std::nullopt);
     auto toPort = ToPort(pty, port, options.mebibytes << 20, &why);
     if (!toPort)
         lost("client -> port");
-    report.Add("client -> port (MB/s)", 1, index, toPort);
-    auto fromPort = FromPort(pty, port, options.mebibytes << 20, 1, &why);
+    report.Add("client -> port (MB/s)", 1, Sense::Rate, index, toPort);
+    std::optional<double> cpuPerMB;
+    auto fromPort = FromPort(pty, port, options.mebibytes << 20, 1, &why, subject.Pid(), &cpuPerMB);
     if (!fromPort)
         lost("port -> client");
-    report.Add("port -> client (MB/s)", 1, index, fromPort);
+    report.Add("port -> client (MB/s)", 1, Sense::Rate, index, fromPort);
+    report.Add("CPU per MB port -> client, one client (ms)", 2, Sense::Amount, index, cpuPerMB);
     for (int clients : {1, 16, 64}) {
         const std::string label = "fan-out " + std::to_string(clients) +
                                   (clients == 1 ? " client" : " clients") + " (MB/s delivered)";
         if (clients > 1 && !server.fansOut) {
-            report.Add(label, 1, index, std::nullopt);
+            report.Add(label, 1, Sense::Rate, index, std::nullopt);
             continue;
         }
         auto rate = FromPort(pty, port, options.fanoutMebibytes << 20, clients, &why);
         if (!rate)
             lost(label.c_str());
-        report.Add(label, 1, index, rate);
+        report.Add(label, 1, Sense::Rate, index, rate);
     }
     int client = Connect(port);
     std::this_thread::sleep_for(500ms);
     const double before = TreeCpuSeconds(subject.Pid());
     std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
     const double idle = TreeCpuSeconds(subject.Pid()) - before;
-    report.Add("CPU while idle, one client (s per 10 s)", 3, index,
+    report.Add("CPU while idle, one client (s per 10 s)", 3, Sense::Amount, index,
                idle * 10 / std::max(1, options.idleSeconds));
-    report.Add("peak resident memory (MiB)", 1, index, TreePeakResidentMiB(subject.Pid()));
+    report.Add("peak resident memory (MiB)", 1, Sense::Amount, index, TreePeakResidentMiB(subject.Pid()));
     if (client >= 0)
         ::close(client);
 }
@@ -235,15 +245,20 @@ int main(int argc, char** argv) {
     servers.push_back(ser2net("ser2net tuned", "    chardelay: false\n    dev-to-net-bufsize: 65536\n"
                                                "    net-to-dev-bufsize: 65536\n"));
     // socat serves one client per child process, each with its own open of the port: no fan-out.
-    servers.push_back(Server{"socat", false, [&](uint16_t port) {
-                                 return std::make_unique<Subject>(
-                                     "socat",
-                                     std::vector<std::string>{options.socat, "-t", "0.1",
-                                                              "TCP-LISTEN:" + std::to_string(port) +
-                                                                  ",bind=127.0.0.1,reuseaddr,fork",
-                                                              "FILE:" + pty.path + ",rawer"},
-                                     dir + "/socat.log");
-                             }});
+    auto socat = [&](bool tuned) {
+        return Server{
+            SocatName(tuned), false, [&, tuned](uint16_t port) {
+                return std::make_unique<Subject>(
+                    SocatName(tuned),
+                    SocatCommand(options, tuned,
+                                 {"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                                  "FILE:" + pty.path + ",rawer"},
+                                 {"-t", "0.1"}),
+                    dir + "/" + SocatName(tuned) + ".log");
+            }};
+    };
+    for (bool tuned : {false, true})
+        servers.push_back(socat(tuned));
 
     std::vector<std::string> names;
     for (const Server& s : servers)

@@ -4,16 +4,24 @@
 //                                                   case's output at every chunk size for comparison
 //   bench_transformers --filter CASE FILE           one case as a whole process, as sed runs: reads
 //                                                   FILE in 64 KiB chunks, writes the output to stdout
+//   bench_transformers --table OTHER                the table of MB/s read from stdin, lines of
+//                                                   "MEASURE<tab>SUBJECT<tab>FIGURE...", every subject
+//                                                   compared with OTHER
+#include "bench_report.h"
 #include "transformers/TransformerFactory.h"
 
 #include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -96,9 +104,42 @@ int Filter(long index, const char* path) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+int Table(const std::string& other) {
+    std::vector<std::string> subjects;
+    std::vector<std::tuple<std::string, size_t, std::vector<double>>> rows;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream fields(line);
+        std::string measure, subject, figures;
+        if (!std::getline(fields, measure, '\t') || !std::getline(fields, subject, '\t'))
+            continue;
+        std::getline(fields, figures);
+        auto known = std::find(subjects.begin(), subjects.end(), subject);
+        if (known == subjects.end())
+            known = subjects.insert(subjects.end(), subject);
+        std::istringstream values(figures);
+        rows.emplace_back(measure, static_cast<size_t>(known - subjects.begin()),
+                          std::vector<double>(std::istream_iterator<double>(values), {}));
+    }
+    bench::Report report(subjects);
+    for (const auto& [measure, subject, figures] : rows)
+        for (double figure : figures)
+            report.Add(measure, 1, bench::Sense::Rate, subject, figure);
+    const size_t basis =
+        static_cast<size_t>(std::find(subjects.begin(), subjects.end(), other) - subjects.begin());
+    std::vector<std::pair<size_t, size_t>> comparisons;
+    for (size_t s = 0; s < subjects.size(); ++s)
+        if (s != basis && basis < subjects.size())
+            comparisons.emplace_back(s, basis);
+    report.Print(stdout, comparisons);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--table")
+        return Table(argv[2]);
     if (argc == 4 && std::string(argv[1]) == "--make-data")
         return MakeData(argv[2], std::atol(argv[3]));
     if (argc == 4 && std::string(argv[1]) == "--filter")

@@ -44,15 +44,18 @@ int main(int argc, char** argv) {
             }};
     };
     std::vector<Contender> contenders = OursAndBase(options, "UdpManager", ours);
-    contenders.push_back({"socat", [&](Trial& trial, int) {
-                              const uint16_t local = FreePort(SOCK_DGRAM), remote = FreePort(SOCK_DGRAM);
-                              trial.subject = std::make_unique<Subject>(
-                                  "socat",
-                                  std::vector<std::string>{options.socat, "FILE:" + pty.path + ",rawer",
-                                                           "UDP:127.0.0.1:" + std::to_string(remote) +
-                                                               ",bind=127.0.0.1:" + std::to_string(local)},
-                                  options.workDir + "/socat-udpmanager.log");
-                              return Started(trial, pty, local, remote);
-                          }});
+    // Tuned is the larger transfer only: TCP_NODELAY has no UDP counterpart.
+    for (bool tuned : {false, true})
+        contenders.push_back({SocatName(tuned), [&, tuned](Trial& trial, int) {
+                                  const uint16_t local = FreePort(SOCK_DGRAM), remote = FreePort(SOCK_DGRAM);
+                                  trial.subject = std::make_unique<Subject>(
+                                      SocatName(tuned),
+                                      SocatCommand(options, tuned,
+                                                   {"FILE:" + pty.path + ",rawer",
+                                                    "UDP:127.0.0.1:" + std::to_string(remote) +
+                                                        ",bind=127.0.0.1:" + std::to_string(local)}),
+                                      options.workDir + "/" + SocatName(tuned) + "-udpmanager.log");
+                                  return Started(trial, pty, local, remote);
+                              }});
     return RunRelayBench(options, contenders, "port", "UDP");
 }
