@@ -2,6 +2,7 @@
 #include "support/Wait.h"
 #include "utilities/CSocketManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -301,6 +302,52 @@ TEST(SocketManager, ClientLeavingDuringASendDoesNotCutTheBufferShortForTheOthers
     EXPECT_TRUE(received == data) << received.size();
     closesocket(slow);
     closesocket(leaving);
+}
+
+TEST(SocketManager, StopDuringABufferLeavesEveryClientAPrefixOfTheStream) {
+    RecordingManager manager;
+    const u_short port = manager.Start();
+    // A slow client: a 4 KiB receive buffer, read 4 KiB a millisecond.
+    SOCKET slow = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const int window = 4096;
+    setsockopt(slow, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&window), sizeof(window));
+    const sockaddr_in address = fwtest::LoopbackAddress(port);
+    ASSERT_EQ(connect(slow, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 1; }));
+    std::string got;
+    std::atomic<size_t> gotCount{0};
+    std::thread reader([&] {
+        char buffer[4096];
+        int n;
+        while ((n = recv(slow, buffer, sizeof(buffer), 0)) > 0) {
+            got.append(buffer, static_cast<size_t>(n));
+            gotCount = got.size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // Two buffers: the second waits for the first, which the client is still taking when stopping begins.
+    const std::string data = Pattern(32 << 20);
+    const int half = static_cast<int>(data.size() / 2);
+    std::thread sender([&] {
+        manager.SendToAll(data.data(), half);
+        manager.SendToAll(data.data() + half, half);
+    });
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return gotCount.load() >= (64u << 10); }));
+    manager.m_stopFlag = true;
+    sender.join();
+    // Should its owner carry on, the client cut short still gets nothing more; a new client does.
+    manager.m_stopFlag = false;
+    SOCKET fresh = fwtest::ConnectToLoopback(port);
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 2; }));
+    manager.SendToAll("tail", 4);
+    EXPECT_EQ(ReadExactly(fresh, 4), "tail");
+    manager.CloseAll();
+    reader.join();
+    EXPECT_LT(got.size(), data.size());
+    EXPECT_TRUE(data.compare(0, got.size(), got) == 0) << "a gap after byte " <<
+        [&] { return std::mismatch(got.begin(), got.end(), data.begin()).first - got.begin(); }();
+    closesocket(slow);
+    closesocket(fresh);
 }
 
 TEST(SocketManager, CloseAllReportsEveryClientInOrderOnTheCallingThreadAndReleasesTheLock) {
