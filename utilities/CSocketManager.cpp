@@ -16,6 +16,8 @@ constexpr int kIdleWaitMs = 100;
 // A failing accept (no descriptors left) is tried again after this pause, not at once.
 constexpr DWORD kAcceptRetryPauseMs = 100;
 constexpr int kSendSliceMs = 100;
+// SendToAll sends on the calling thread to at most this many clients.
+constexpr long kCallerSendClients = 4;
 
 void CloseSocket(SOCKET s) {
     if (s == INVALID_SOCKET)
@@ -339,7 +341,7 @@ void CSocketManager::Send(const std::vector<SOCKET>* sockets, const void* data, 
     if (m_stopFlag.load())
         return;
     const char* bytes = static_cast<const char*>(data);
-    if (!StartBuffer(sockets, bytes, length))
+    if (!StartBuffer(sockets, bytes, length, handOver))
         return;
     if (handOver && HandOver(bytes, length)) {
         turn.handedOver = true;
@@ -348,7 +350,8 @@ void CSocketManager::Send(const std::vector<SOCKET>* sockets, const void* data, 
     SendPending(bytes, length);
 }
 
-bool CSocketManager::StartBuffer(const std::vector<SOCKET>* sockets, const char* bytes, int length) {
+bool CSocketManager::StartBuffer(const std::vector<SOCKET>* sockets, const char* bytes, int length,
+                                 bool handOver) {
     bool left = false;
     ListLock lock(*this);
     const uint64_t now = NowMs();
@@ -357,9 +360,15 @@ bool CSocketManager::StartBuffer(const std::vector<SOCKET>* sockets, const char*
                                                                       entry.socket) != sockets->end());
         entry.sent = wanted ? 0 : SocketEntry::kNothingPending;
         entry.lastProgress = now;
-        if (wanted && Push(entry, bytes, length, now))
-            left = true;
     }
+    // Only a few clients are sent to on the calling thread: for more, the sends cost the caller more than
+    // the hand-over, and the send thread fans the buffer out while the caller reads its next one.
+    const bool sendHere =
+        !handOver || std::count_if(m_clients.begin(), m_clients.end(),
+                                   [](const SocketEntry& e) { return e.sent == 0; }) <= kCallerSendClients;
+    for (SocketEntry& entry : m_clients)
+        if (entry.sent == 0 && (!sendHere || Push(entry, bytes, length, now)))
+            left = true;
     return left;
 }
 

@@ -33,7 +33,7 @@ struct SocketEntry {
     static constexpr int kNothingPending = INT_MAX;
     int sent = kNothingPending;
     uint64_t lastProgress = 0;
-    // A stop cut its share of a buffer short: nothing more goes to it, so its stream has no gap.
+    // Its share of a buffer was cut short (a stop): nothing more goes to it, so its stream has no gap.
     bool cutShort = false;
 };
 
@@ -53,11 +53,11 @@ public:
     bool StartReceive();
     // The index of the new entry, or -1 (the caller then still owns the socket).
     int AddSocket(SOCKET socket, int reserved, void* userData);
-    // The whole buffer to every client. The call sends what each client takes at once; what some client
-    // could not yet take goes out from a copy on the manager's send thread while the caller goes on, and
-    // the next call waits for it to have gone out. A client that takes nothing of a buffer for the send
-    // time-out is disconnected instead (the receive thread reports Disconnected). Once the stop flag is
-    // set nothing new is sent.
+    // The whole buffer to every client. With a few clients the call sends what each takes at once; what
+    // some client could not yet take (with more clients, all of it) goes out from a copy on the manager's
+    // send thread while the caller goes on, and the next call waits for it to have gone out. A client that
+    // takes nothing of a buffer for the send time-out is disconnected instead (the receive thread reports
+    // Disconnected). Once the stop flag is set nothing new is sent.
     void SendToAll(const void* data, int length);
     // The same to the clients of an earlier ClientSockets (one that has gone since is passed by).
     void SendTo(const std::vector<SOCKET>& sockets, const void* data, int length);
@@ -101,9 +101,9 @@ private:
     // The buffer to the listed clients (all when null); with `handOver` what is left goes to the send
     // thread, else the call waits for it.
     void Send(const std::vector<SOCKET>* sockets, const void* data, int length, bool handOver);
-    // Marks the buffer for the listed clients and gives each what it takes at once; true when some
-    // client still has some of it to take.
-    bool StartBuffer(const std::vector<SOCKET>* sockets, const char* bytes, int length);
+    // Marks the buffer for the listed clients and gives each what it takes at once (with `handOver` only
+    // when they are few); true when some client still has some of it to take.
+    bool StartBuffer(const std::vector<SOCKET>* sockets, const char* bytes, int length, bool handOver);
     // Sends the marked share of the buffer to every client.
     void SendPending(const char* bytes, int length);
     // The clients that have not yet taken the whole buffer get nothing more.

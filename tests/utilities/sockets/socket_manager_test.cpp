@@ -209,24 +209,36 @@ TEST(SocketManager, ThreadsStartOnceAndAddSocketRefusesDeadSockets) {
 }
 
 TEST(SocketManager, SendToAllDeliversTheWholeBufferToEveryClient) {
-    RecordingManager manager;
-    u_short port = manager.Start();
-    std::vector<SOCKET> clients;
-    for (int i = 0; i < 3; ++i)
-        clients.push_back(fwtest::ConnectToLoopback(port));
-    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 3; }));
-    const std::string data = Pattern(4 << 20);
-    std::vector<std::string> received(3);
-    std::vector<std::thread> readers;
-    for (size_t i = 0; i < clients.size(); ++i)
-        readers.emplace_back([&, i] { received[i] = ReadExactly(clients[i], data.size()); });
-    manager.SendToAll(data.data(), static_cast<int>(data.size()));
-    for (auto& reader : readers)
-        reader.join();
-    for (const std::string& r : received)
-        EXPECT_TRUE(r == data) << r.size();
-    for (SOCKET s : clients)
-        closesocket(s);
+    // A few clients are sent to on the calling thread, more by the send thread.
+    for (size_t count : {size_t{3}, size_t{6}}) {
+        RecordingManager manager;
+        u_short port = manager.Start();
+        std::vector<SOCKET> clients;
+        // A byte lost fails the case instead of leaving its reader waiting.
+        const DWORD timeout = 20000;
+        for (size_t i = 0; i < count; ++i) {
+            clients.push_back(fwtest::ConnectToLoopback(port));
+            setsockopt(clients.back(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                       sizeof(timeout));
+        }
+        ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == count; }));
+        const std::string data = Pattern(4 << 20);
+        std::vector<std::string> received(count);
+        std::vector<std::thread> readers;
+        for (size_t i = 0; i < clients.size(); ++i)
+            readers.emplace_back([&, i] { received[i] = ReadExactly(clients[i], 2 * data.size()); });
+        // In two parts, the second while the first may still be going out.
+        const int half = static_cast<int>(data.size() / 2);
+        manager.SendToAll(data.data(), half);
+        manager.SendToAll(data.data() + half, half);
+        manager.SendToAll(data.data(), static_cast<int>(data.size()));
+        for (auto& reader : readers)
+            reader.join();
+        for (const std::string& r : received)
+            EXPECT_TRUE(r == data + data) << count << " clients: " << r.size();
+        for (SOCKET s : clients)
+            closesocket(s);
+    }
 }
 
 TEST(SocketManager, StalledClientIsDisconnectedAndSlowReadersGetEveryByte) {
