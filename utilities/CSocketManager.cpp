@@ -16,6 +16,8 @@ constexpr int kIdleWaitMs = 100;
 // A failing accept (no descriptors left) is tried again after this pause, not at once.
 constexpr DWORD kAcceptRetryPauseMs = 100;
 constexpr int kSendSliceMs = 100;
+// SendToAll sends on the calling thread to at most this many clients.
+constexpr long kCallerSendClients = 4;
 
 // A clean-up: the last error stays that of the call that failed before it (a shutdown of a socket
 // that never connected fails).
@@ -303,21 +305,102 @@ std::vector<SOCKET> CSocketManager::ClientSockets() {
 }
 
 void CSocketManager::SendToAll(const void* data, int length) {
+    Send(nullptr, data, length, true);
+}
+
+void CSocketManager::SendTo(const std::vector<SOCKET>& sockets, const void* data, int length) {
+    Send(&sockets, data, length, false);
+}
+
+void CSocketManager::TakeSendTurn() {
+    std::unique_lock<std::mutex> lock(m_outgoingMutex);
+    m_outgoingDone.wait(lock, [this] { return !m_sending; });
+    m_sending = true;
+}
+
+void CSocketManager::GiveUpSendTurn() {
+    std::lock_guard<std::mutex> lock(m_outgoingMutex);
+    m_sending = false;
+    m_outgoingDone.notify_all();
+}
+
+void CSocketManager::Send(const std::vector<SOCKET>* sockets, const void* data, int length, bool handOver) {
     if (!data || length <= 0)
         return;
-    // The buffer is handed to the send thread once it has finished the one before: the owner reads its
-    // next chunk while this one goes out, and is held up by a stalled client one send time-out at most.
-    std::unique_lock<std::mutex> lock(m_outgoingMutex);
-    m_outgoingDone.wait(lock, [this] { return !m_outgoingPending; });
-    if (!m_sendThread && !StartSendThread()) {
-        lock.unlock();
-        Send(nullptr, data, length);
+    // A client that takes the whole buffer at once has it before the call returns, and no thread is
+    // woken for it. The turn first waits for the rest of the buffer before, so no client gets this one
+    // ahead of it: the owner reads its next chunk while that rest goes out, and is held up by a stalled
+    // client one send time-out at most.
+    TakeSendTurn();
+    struct Turn {
+        CSocketManager& manager;
+        bool handedOver = false;
+        ~Turn() {
+            if (!handedOver)
+                manager.GiveUpSendTurn();
+        }
+    } turn{*this};
+    // Once stopping has begun nothing new goes out, so a client cut short of the last buffer keeps a
+    // stream without a gap.
+    if (m_stopFlag.load())
+        return;
+    const char* bytes = static_cast<const char*>(data);
+    if (!StartBuffer(sockets, bytes, length, handOver))
+        return;
+    if (handOver && HandOver(bytes, length)) {
+        turn.handedOver = true;
         return;
     }
-    const char* bytes = static_cast<const char*>(data);
-    m_outgoing.assign(bytes, bytes + length);
+    SendPending(bytes, length);
+}
+
+bool CSocketManager::StartBuffer(const std::vector<SOCKET>* sockets, const char* bytes, int length,
+                                 bool handOver) {
+    bool left = false;
+    ListLock lock(*this);
+    const uint64_t now = NowMs();
+    for (SocketEntry& entry : m_clients) {
+        const bool wanted = !entry.cutShort && (!sockets || std::find(sockets->begin(), sockets->end(),
+                                                                      entry.socket) != sockets->end());
+        entry.sent = wanted ? 0 : SocketEntry::kNothingPending;
+        entry.lastProgress = now;
+    }
+    // Only a few clients are sent to on the calling thread: for more, the sends cost the caller more than
+    // the hand-over, and the send thread fans the buffer out while the caller reads its next one.
+    const bool sendHere =
+        !handOver || std::count_if(m_clients.begin(), m_clients.end(),
+                                   [](const SocketEntry& e) { return e.sent == 0; }) <= kCallerSendClients;
+    for (SocketEntry& entry : m_clients)
+        if (entry.sent == 0 && (!sendHere || Push(entry, bytes, length, now)))
+            left = true;
+    return left;
+}
+
+bool CSocketManager::HandOver(const char* bytes, int length) {
+    if (!m_sendThread && !StartSendThread())
+        return false;
+    // Only what some client has still to take is copied; the marks then count from there.
+    int from = length;
+    {
+        ListLock lock(*this);
+        for (const SocketEntry& entry : m_clients)
+            from = std::min(from, entry.sent);
+    }
+    try {
+        m_outgoing.assign(bytes + from, bytes + length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    {
+        ListLock lock(*this);
+        for (SocketEntry& entry : m_clients)
+            if (entry.sent < length)
+                entry.sent -= from;
+    }
+    std::lock_guard<std::mutex> lock(m_outgoingMutex);
     m_outgoingPending = true;
     m_outgoingReady.notify_one();
+    return true;
 }
 
 bool CSocketManager::StartSendThread() {
@@ -337,56 +420,38 @@ void CSocketManager::SendThread() {
         m_outgoingReady.wait(lock, [this] { return m_outgoingPending || m_sendThreadExit; });
         if (!m_outgoingPending)
             return;
-        // SendToAll leaves the buffer alone until it is marked done.
+        // The turn is this thread's until the rest of the buffer has gone out.
         lock.unlock();
+        const int length = static_cast<int>(m_outgoing.size());
         try {
-            Send(nullptr, m_outgoing.data(), static_cast<int>(m_outgoing.size()));
+            SendPending(m_outgoing.data(), length);
         } catch (...) {
-            // A failed allocation loses this buffer only.
+            // A failed allocation: the clients still waiting lose the rest, and so everything after it.
+            CutShort(length);
         }
         lock.lock();
         m_outgoingPending = false;
+        m_sending = false;
         m_outgoingDone.notify_all();
     }
 }
 
 void CSocketManager::EndSendThread() {
-    HANDLE thread;
+    // What was handed over still goes out whole (a stalled client ends it within the send time-out, a
+    // set stop flag at once). The turn keeps callers from starting another send thread meanwhile.
+    TakeSendTurn();
+    HANDLE thread = m_sendThread;
+    m_sendThread = nullptr;
     {
-        // What was handed over still goes out whole (a stalled client ends it within the send time-out,
-        // a set stop flag at once).
-        std::unique_lock<std::mutex> lock(m_outgoingMutex);
-        m_outgoingDone.wait(lock, [this] { return !m_outgoingPending; });
-        thread = m_sendThread;
-        m_sendThread = nullptr;
+        std::lock_guard<std::mutex> lock(m_outgoingMutex);
         m_sendThreadExit = true;
         m_outgoingReady.notify_one();
     }
-    if (!thread)
-        return;
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-}
-
-void CSocketManager::SendTo(const std::vector<SOCKET>& sockets, const void* data, int length) {
-    Send(&sockets, data, length);
-}
-
-void CSocketManager::Send(const std::vector<SOCKET>* sockets, const void* data, int length) {
-    if (!data || length <= 0)
-        return;
-    std::lock_guard<std::mutex> serialised(m_sendMutex);
-    {
-        ListLock lock(*this);
-        const uint64_t now = NowMs();
-        for (SocketEntry& entry : m_clients) {
-            const bool wanted =
-                !sockets || std::find(sockets->begin(), sockets->end(), entry.socket) != sockets->end();
-            entry.sent = wanted ? 0 : SocketEntry::kNothingPending;
-            entry.lastProgress = now;
-        }
+    if (thread) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
     }
-    SendPending(static_cast<const char*>(data), length);
+    GiveUpSendTurn();
 }
 
 bool CSocketManager::Push(SocketEntry& entry, const char* bytes, int length, uint64_t now) {
@@ -408,6 +473,15 @@ bool CSocketManager::Push(SocketEntry& entry, const char* bytes, int length, uin
     }
     entry.sent = SocketEntry::kNothingPending;
     return false;
+}
+
+void CSocketManager::CutShort(int length) {
+    ListLock lock(*this);
+    for (SocketEntry& entry : m_clients)
+        if (entry.sent < length) {
+            entry.cutShort = true;
+            entry.sent = SocketEntry::kNothingPending;
+        }
 }
 
 void CSocketManager::SendPending(const char* bytes, int length) {
@@ -432,8 +506,13 @@ void CSocketManager::SendPending(const char* bytes, int length) {
         }
         if (m_dropped)
             WakeReceiver();
-        if (m_waiting.empty() || m_stopFlag.load())
+        if (m_waiting.empty())
             return;
+        // A stop cuts the buffer short for the clients still taking it.
+        if (m_stopFlag.load()) {
+            CutShort(length);
+            return;
+        }
         // Waited for in slices, so that a closing manager does not wait for a stalled client.
         const uint64_t now = NowMs();
         const uint64_t untilDeadline = firstDeadline > now ? firstDeadline - now : 0;

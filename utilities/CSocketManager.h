@@ -33,6 +33,8 @@ struct SocketEntry {
     static constexpr int kNothingPending = INT_MAX;
     int sent = kNothingPending;
     uint64_t lastProgress = 0;
+    // Its share of a buffer was cut short (a stop): nothing more goes to it, so its stream has no gap.
+    bool cutShort = false;
 };
 
 // One listening TCP port: an accept thread takes connections, a receive thread reads every registered
@@ -51,9 +53,11 @@ public:
     bool StartReceive();
     // The index of the new entry, or -1 (the caller then still owns the socket).
     int AddSocket(SOCKET socket, int reserved, void* userData);
-    // The whole buffer to every client, sent by the manager's send thread from a copy while the caller
-    // goes on; the call waits for the buffer before it to have gone out. A client that takes nothing of
-    // a buffer for the send time-out is disconnected instead (the receive thread reports Disconnected).
+    // The whole buffer to every client. With a few clients the call sends what each takes at once; what
+    // some client could not yet take (with more clients, all of it) goes out from a copy on the manager's
+    // send thread while the caller goes on, and the next call waits for it to have gone out. A client that
+    // takes nothing of a buffer for the send time-out is disconnected instead (the receive thread reports
+    // Disconnected). Once the stop flag is set nothing new is sent.
     void SendToAll(const void* data, int length);
     // The same to the clients of an earlier ClientSockets (one that has gone since is passed by).
     void SendTo(const std::vector<SOCKET>& sockets, const void* data, int length);
@@ -94,10 +98,22 @@ private:
     // Reads every entry until it would block.
     void DrainClients(std::vector<char>& buffer);
     bool Notify(int event, int index, INT_PTR value, const char* data);
-    // The buffer to the listed clients (all when null).
-    void Send(const std::vector<SOCKET>* sockets, const void* data, int length);
+    // The buffer to the listed clients (all when null); with `handOver` what is left goes to the send
+    // thread, else the call waits for it.
+    void Send(const std::vector<SOCKET>* sockets, const void* data, int length, bool handOver);
+    // Marks the buffer for the listed clients and gives each what it takes at once (with `handOver` only
+    // when they are few); true when some client still has some of it to take.
+    bool StartBuffer(const std::vector<SOCKET>* sockets, const char* bytes, int length, bool handOver);
     // Sends the marked share of the buffer to every client.
     void SendPending(const char* bytes, int length);
+    // The clients that have not yet taken the whole buffer get nothing more.
+    void CutShort(int length);
+    // Gives the send thread a copy of what is left of the buffer; false when it cannot run.
+    bool HandOver(const char* bytes, int length);
+    // One buffer goes out at a time: the turn's holder (a caller, or the send thread with the rest of a
+    // caller's buffer) alone uses the entries' send marks and the fields below.
+    void TakeSendTurn();
+    void GiveUpSendTurn();
     // What the client takes now; true while it still has bytes to take and is not given up on.
     bool Push(SocketEntry& entry, const char* bytes, int length, uint64_t now);
     bool OpenWakeSocket();
@@ -114,8 +130,6 @@ private:
     // A datagram to it wakes the receive thread (new client, close).
     std::atomic<SOCKET> m_wakeSocket;
     sockaddr_in m_wakeAddress;
-    // One buffer goes out whole before the next one starts.
-    std::mutex m_sendMutex;
     // SendToAll's hand-over to the send thread: one buffer at a time, its storage kept between buffers.
     static unsigned __stdcall SendThreadEntry(void* manager);
     bool StartSendThread();
@@ -125,11 +139,13 @@ private:
     std::mutex m_outgoingMutex;
     std::condition_variable m_outgoingReady;
     std::condition_variable m_outgoingDone;
-    std::vector<char> m_outgoing;
+    bool m_sending = false;
     bool m_outgoingPending = false;
     bool m_sendThreadExit = false;
+    // Used by the send turn's holder only.
+    std::vector<char> m_outgoing;
     HANDLE m_sendThread = nullptr;
-    // The sender's poll set, kept between buffers (under m_sendMutex).
+    // The sender's poll set, kept between buffers.
     std::vector<WSAPOLLFD> m_waiting;
     bool m_dropped = false;
 };

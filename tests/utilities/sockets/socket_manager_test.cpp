@@ -2,6 +2,7 @@
 #include "support/Wait.h"
 #include "utilities/CSocketManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -208,24 +209,36 @@ TEST(SocketManager, ThreadsStartOnceAndAddSocketRefusesDeadSockets) {
 }
 
 TEST(SocketManager, SendToAllDeliversTheWholeBufferToEveryClient) {
-    RecordingManager manager;
-    u_short port = manager.Start();
-    std::vector<SOCKET> clients;
-    for (int i = 0; i < 3; ++i)
-        clients.push_back(fwtest::ConnectToLoopback(port));
-    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 3; }));
-    const std::string data = Pattern(4 << 20);
-    std::vector<std::string> received(3);
-    std::vector<std::thread> readers;
-    for (size_t i = 0; i < clients.size(); ++i)
-        readers.emplace_back([&, i] { received[i] = ReadExactly(clients[i], data.size()); });
-    manager.SendToAll(data.data(), static_cast<int>(data.size()));
-    for (auto& reader : readers)
-        reader.join();
-    for (const std::string& r : received)
-        EXPECT_TRUE(r == data) << r.size();
-    for (SOCKET s : clients)
-        closesocket(s);
+    // A few clients are sent to on the calling thread, more by the send thread.
+    for (size_t count : {size_t{3}, size_t{6}}) {
+        RecordingManager manager;
+        u_short port = manager.Start();
+        std::vector<SOCKET> clients;
+        // A byte lost fails the case instead of leaving its reader waiting.
+        const DWORD timeout = 20000;
+        for (size_t i = 0; i < count; ++i) {
+            clients.push_back(fwtest::ConnectToLoopback(port));
+            setsockopt(clients.back(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                       sizeof(timeout));
+        }
+        ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == count; }));
+        const std::string data = Pattern(4 << 20);
+        std::vector<std::string> received(count);
+        std::vector<std::thread> readers;
+        for (size_t i = 0; i < clients.size(); ++i)
+            readers.emplace_back([&, i] { received[i] = ReadExactly(clients[i], 2 * data.size()); });
+        // In two parts, the second while the first may still be going out.
+        const int half = static_cast<int>(data.size() / 2);
+        manager.SendToAll(data.data(), half);
+        manager.SendToAll(data.data() + half, half);
+        manager.SendToAll(data.data(), static_cast<int>(data.size()));
+        for (auto& reader : readers)
+            reader.join();
+        for (const std::string& r : received)
+            EXPECT_TRUE(r == data + data) << count << " clients: " << r.size();
+        for (SOCKET s : clients)
+            closesocket(s);
+    }
 }
 
 TEST(SocketManager, StalledClientIsDisconnectedAndSlowReadersGetEveryByte) {
@@ -301,6 +314,52 @@ TEST(SocketManager, ClientLeavingDuringASendDoesNotCutTheBufferShortForTheOthers
     EXPECT_TRUE(received == data) << received.size();
     closesocket(slow);
     closesocket(leaving);
+}
+
+TEST(SocketManager, StopDuringABufferLeavesEveryClientAPrefixOfTheStream) {
+    RecordingManager manager;
+    const u_short port = manager.Start();
+    // A slow client: a 4 KiB receive buffer, read 4 KiB a millisecond.
+    SOCKET slow = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const int window = 4096;
+    setsockopt(slow, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&window), sizeof(window));
+    const sockaddr_in address = fwtest::LoopbackAddress(port);
+    ASSERT_EQ(connect(slow, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 1; }));
+    std::string got;
+    std::atomic<size_t> gotCount{0};
+    std::thread reader([&] {
+        char buffer[4096];
+        int n;
+        while ((n = recv(slow, buffer, sizeof(buffer), 0)) > 0) {
+            got.append(buffer, static_cast<size_t>(n));
+            gotCount = got.size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // Two buffers: the second waits for the first, which the client is still taking when stopping begins.
+    const std::string data = Pattern(32 << 20);
+    const int half = static_cast<int>(data.size() / 2);
+    std::thread sender([&] {
+        manager.SendToAll(data.data(), half);
+        manager.SendToAll(data.data() + half, half);
+    });
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return gotCount.load() >= (64u << 10); }));
+    manager.m_stopFlag = true;
+    sender.join();
+    // Should its owner carry on, the client cut short still gets nothing more; a new client does.
+    manager.m_stopFlag = false;
+    SOCKET fresh = fwtest::ConnectToLoopback(port);
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 2; }));
+    manager.SendToAll("tail", 4);
+    EXPECT_EQ(ReadExactly(fresh, 4), "tail");
+    manager.CloseAll();
+    reader.join();
+    EXPECT_LT(got.size(), data.size());
+    EXPECT_TRUE(data.compare(0, got.size(), got) == 0) << "a gap after byte " <<
+        [&] { return std::mismatch(got.begin(), got.end(), data.begin()).first - got.begin(); }();
+    closesocket(slow);
+    closesocket(fresh);
 }
 
 TEST(SocketManager, CloseAllReportsEveryClientInOrderOnTheCallingThreadAndReleasesTheLock) {
