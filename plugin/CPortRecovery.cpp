@@ -2,31 +2,13 @@
 
 #include "plugin/PluginHost.h"
 
+#include <fw/last_error.h>
+
 #include <utility>
 
 namespace {
 
 constexpr DWORD kRetryIntervalMs = 1000;
-
-// Why a port went away, as the serial calls report it.
-std::string Reason(DWORD error) {
-    switch (error) {
-    case ERROR_DEVICE_NOT_CONNECTED:
-        return "the device is not connected";
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return "the device does not exist";
-    case ERROR_ACCESS_DENIED:
-        return "access denied";
-    case ERROR_INVALID_HANDLE:
-    case ERROR_OPERATION_ABORTED:
-        return "the port was closed";
-    case ERROR_GEN_FAILURE:
-        return "the device is not working";
-    default:
-        return FormatText("error %lu", static_cast<unsigned long>(error));
-    }
-}
 
 } // namespace
 
@@ -47,7 +29,7 @@ void CPortRecovery::Reopen(DWORD error) {
     m_lost = true;
     PluginLog(LOG_ERROR,
               FormatText("[%s] COM port %s lost (%s), reopening it every second", m_deviceName.c_str(),
-                         m_port.m_settings.PortName.c_str(), Reason(error).c_str()));
+                         m_port.m_settings.PortName.c_str(), fw_ErrorText(error).c_str()));
 }
 
 bool CPortRecovery::Retry() {
