@@ -33,7 +33,6 @@ DWORD CComPortReader::QueuedCount() {
 
 bool CComPortReader::ReadComPort() {
     m_buffer.clear();
-    std::vector<BYTE> scratch;
     for (;;) {
         if (m_stop->load())
             break;
@@ -52,7 +51,8 @@ bool CComPortReader::ReadComPort() {
         if (queued == 0)
             break;
         const DWORD wanted = queued;
-        scratch.resize(wanted);
+        // The chunk is read straight into the buffer, which keeps its storage from pass to pass.
+        m_buffer.resize(wanted);
 
         EnterCriticalSection(&m_port->m_readLock);
         const DWORD start = GetTickCount();
@@ -61,15 +61,15 @@ bool CComPortReader::ReadComPort() {
             // A failing query counts as enough: the read then fails and the next pass reopens.
             if (QueuedCount() >= wanted) {
                 DWORD read = 0;
-                BOOL ok = ReadFile(m_port->m_hPort, scratch.data(), wanted, &read, nullptr);
+                BOOL ok = ReadFile(m_port->m_hPort, m_buffer.data(), wanted, &read, nullptr);
                 LeaveCriticalSection(&m_port->m_readLock);
-                if (ok)
-                    m_buffer.insert(m_buffer.end(), scratch.begin(), scratch.begin() + read);
+                m_buffer.resize(ok ? read : 0);
                 retry = !ok;
                 break;
             }
             if (GetTickCount() - start > kReadWaitMs) {
                 LeaveCriticalSection(&m_port->m_readLock);
+                m_buffer.clear();
                 retry = true;
                 break;
             }

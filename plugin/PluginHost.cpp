@@ -39,6 +39,26 @@ void PluginLog(int level, const std::string& text) {
         host->Log(text.c_str(), level);
 }
 
+void PluginLogFormat(int level, const char* format, ...) {
+    IPluginHost* host = GetPluginHost();
+    if (!host)
+        return;
+    char line[256];
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (needed < 0)
+        line[0] = '\0';
+    if (needed < static_cast<int>(sizeof line))
+        host->Log(line, level);
+    else
+        host->Log(FormatTextV(format, copy).c_str(), level);
+    va_end(copy);
+}
+
 const char* TranslateFormat(const char* format) {
     IPluginHost* host = GetPluginHost();
     if (!host)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,7 +31,15 @@ struct Server {
     bool fansOut;
     // The subject serving the pseudo-terminal on a port.
     std::function<std::unique_ptr<Subject>(uint16_t port)> make;
+    // Measured only for its CPU per MB moved port -> client.
+    bool cpuPerMBOnly = false;
 };
+
+// A program built beside this bench.
+std::string BesideThisBench(const std::string& name) {
+    std::error_code error;
+    return (std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / name).string();
+}
 
 double MBs(size_t bytes, Clock::duration elapsed) {
     return static_cast<double>(bytes) / 1e6 / std::chrono::duration<double>(elapsed).count();
@@ -160,6 +169,13 @@ void Measure(const Server& server, Subject& subject, Pty& pty, uint16_t port, co
              Report& report, size_t index) {
     std::string why;
     auto lost = [&](const char* what) { report.Note(index, std::string(what) + ": " + why); };
+    if (server.cpuPerMBOnly) {
+        std::optional<double> cpuPerMB;
+        if (!FromPort(pty, port, options.mebibytes << 20, 1, &why, subject.Pid(), &cpuPerMB))
+            lost("port -> client");
+        report.Add("CPU per MB port -> client, one client (ms)", 2, Sense::Amount, index, cpuPerMB);
+        return;
+    }
     auto trips = RoundTrips(pty, port, options.roundTrips, &why);
     if (!trips)
         lost("round trip");
@@ -259,6 +275,16 @@ int main(int argc, char** argv) {
     };
     for (bool tuned : {false, true})
         servers.push_back(socat(tuned));
+    // What our pass loop costs at the least, built beside this bench.
+    const std::string passLoop = BesideThisBench("bench_pass_loop");
+    servers.push_back(Server{"pass loop", false,
+                             [&](uint16_t port) {
+                                 return std::make_unique<Subject>(
+                                     "pass loop",
+                                     std::vector<std::string>{passLoop, std::to_string(port), pty.path},
+                                     dir + "/pass-loop.log");
+                             },
+                             true});
 
     std::vector<std::string> names;
     for (const Server& s : servers)

@@ -245,18 +245,28 @@ bool TtyChannel::ModemStatus(DWORD& status) {
 
 bool TtyChannel::Queues(DWORD& input, DWORD& output) {
     output = QueuedOutput();
+    int queued = 0;
+    // While input flows the count alone is asked; a hang-up shows once the queue is empty.
+    if (inputSeen_.load(std::memory_order_relaxed)) {
+        if (::ioctl(fd_, FIONREAD, &queued) != 0)
+            return FailErrno();
+        if (queued > 0) {
+            input = static_cast<DWORD>(queued);
+            return true;
+        }
+    }
     // The poll answers both "anything queued?" and "hung up?"; the count is asked only when it can
     // be above 0.
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) < 0)
         p.revents = POLLIN; // no answer: ask for the count
-    int queued = 0;
     if ((p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) && ::ioctl(fd_, FIONREAD, &queued) != 0)
         return FailErrno();
     // A hung-up device (the far end of a pseudo-terminal closed, an adapter pulled) fails once its
     // last bytes are read.
     if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && queued <= 0)
         return Fail(ERROR_DEVICE_NOT_CONNECTED);
+    inputSeen_.store(queued > 0, std::memory_order_relaxed);
     input = static_cast<DWORD>(queued > 0 ? queued : 0);
     return true;
 }

@@ -36,6 +36,8 @@ private:
     int fd_;
     int wakeFd_; // readable once cancelled
     std::atomic<bool> cancelled_{false};
+    // The last look found input queued: the next asks for the count first.
+    std::atomic<bool> inputSeen_{false};
     std::atomic<bool> outputMayWait_{true}; // false: the output queue was empty after the last write
 };
 

@@ -110,7 +110,7 @@ void CSimpleUdpManager::ServerThread() {
         m_addressLength = sizeof m_peerAddress;
         const int n = recvfrom(m_socket.load(), buffer.data(), static_cast<int>(buffer.size()), 0,
                                reinterpret_cast<sockaddr*>(&m_peerAddress), &m_addressLength);
-        PluginLog(3, FormatText("[%s] recvfrom: recvd %d bytes", name, n));
+        PluginLogFormat(3, "[%s] recvfrom: recvd %d bytes", name, n);
         if (n > 0)
             Serve(recovery, buffer.data(), n);
     }
@@ -138,12 +138,12 @@ void CSimpleUdpManager::Serve(CPortRecovery& recovery, char* buffer, int length)
         return;
     }
     const int m = static_cast<int>(read);
-    PluginLog(3, FormatText("[%s] comPort.Read(): recvd %d bytes", name, m));
+    PluginLogFormat(3, "[%s] comPort.Read(): recvd %d bytes", name, m);
     if (m <= 0)
         return;
     const int sent = sendto(m_socket.load(), buffer, m, 0, reinterpret_cast<const sockaddr*>(&m_peerAddress),
                             m_addressLength);
-    PluginLog(3, FormatText("[%s] sendto: sent %d bytes", name, sent));
+    PluginLogFormat(3, "[%s] sendto: sent %d bytes", name, sent);
 }
 
 bool CSimpleUdpManager::PortReady(CPortRecovery& recovery) {

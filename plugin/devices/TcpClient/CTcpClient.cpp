@@ -277,10 +277,10 @@ void CTcpClient::ComToTcpThread() {
         if (!reader.ReadComPort())
             continue;
         const int n = static_cast<int>(reader.m_count);
-        PluginLog(LOG_TRACE, FormatText("[%s] Sending from COM to TCP (%d bytes) start", name, n));
+        PluginLogFormat(LOG_TRACE, "[%s] Sending from COM to TCP (%d bytes) start", name, n);
         m_dataStream->Write(reader.m_buffer.data(), n);
         m_spies.NotifySpies(this, reader.m_buffer.data(), n, 1, "From COM port");
-        PluginLog(LOG_TRACE, FormatText("[%s] Sending from COM to TCP (%d bytes) end", name, n));
+        PluginLogFormat(LOG_TRACE, "[%s] Sending from COM to TCP (%d bytes) end", name, n);
     }
 }
 
@@ -368,11 +368,11 @@ void CTcpClient::TcpToComThread() {
         // While the port is lost, what the peer sent goes nowhere: it is neither traced nor reported.
         if (!PortTakesWrites(m_serialPort))
             continue;
-        PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) start", name, n));
+        PluginLogFormat(LOG_TRACE, "[%s] Sending from TCP to COM (%d bytes) start", name, n);
         m_portWrite.Write(m_serialPort, dataBuffer.data(), static_cast<DWORD>(n));
         m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(dataBuffer.data()), n, 0,
                             "From socket");
-        PluginLog(LOG_TRACE, FormatText("[%s] Sending from TCP to COM (%d bytes) end", name, n));
+        PluginLogFormat(LOG_TRACE, "[%s] Sending from TCP to COM (%d bytes) end", name, n);
     }
 }
 

@@ -183,10 +183,10 @@ void CTcpServer::ComThread() {
         if (!reader.ReadComPort() || reader.m_count == 0)
             continue;
         const int n = static_cast<int>(reader.m_count);
-        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) start", m_displayName.c_str(), n));
+        PluginLogFormat(3, "[%s] Sending from COM to TCP (%d bytes) start", m_displayName.c_str(), n);
         SendToAll(reader.m_buffer.data(), n);
         m_spies.NotifySpies(this, reader.m_buffer.data(), n, 1, "From COM port");
-        PluginLog(3, FormatText("[%s] Sending from COM to TCP (%d bytes) end", m_displayName.c_str(), n));
+        PluginLogFormat(3, "[%s] Sending from COM to TCP (%d bytes) end", m_displayName.c_str(), n);
         CountSent(reader.m_count);
     }
     m_stop = false;
@@ -277,12 +277,11 @@ bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const c
             if (m_readOnly || !PortTakesWrites(m_serialPort))
                 break;
             const int length = static_cast<int>(value);
-            PluginLog(3, FormatText("[%s] Sending from TCP to COM (%d bytes) start", m_displayName.c_str(),
-                                    length));
+            PluginLogFormat(3, "[%s] Sending from TCP to COM (%d bytes) start", m_displayName.c_str(),
+                            length);
             m_serialPort.Write(data, static_cast<DWORD>(length));
             m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(data), length, 0, "From socket");
-            PluginLog(
-                3, FormatText("[%s] Sending from TCP to COM (%d bytes) end", m_displayName.c_str(), length));
+            PluginLogFormat(3, "[%s] Sending from TCP to COM (%d bytes) end", m_displayName.c_str(), length);
             CountReceived(*this, index, length);
             break;
         }

@@ -114,6 +114,23 @@ TEST(PseudoTerminal, HangUpFailsTheStatusQueryAndWakesAReader) {
     EXPECT_EQ(OpenPort(pty.name), INVALID_HANDLE_VALUE);
 }
 
+// While input flows the query takes another way: a hang-up right after a look that found input fails
+// the next query too.
+TEST(PseudoTerminal, HangUpAfterALookThatFoundInputFailsTheQuery) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    HANDLE port = OpenPort(pty.name);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(::write(pty.master, "hello", 5), 5);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return Queued(port) == 5; }));
+    pty.CloseMaster();
+    COMSTAT status{};
+    DWORD errors = 0;
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return !ClearCommError(port, &errors, &status); }));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+    CloseHandle(port);
+}
+
 TEST(PseudoTerminal, PortCallsRefuseClosedHandlesAndOtherKinds) {
     Pty pty;
     ASSERT_TRUE(pty.ok());

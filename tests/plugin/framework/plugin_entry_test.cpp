@@ -122,4 +122,21 @@ TEST(TranslateFormat, UsesTranslationOnlyWhenConversionsMatch) {
     GetPluginFactory(nullptr, 99);
 }
 
+// Lines around the size of the stack buffer come out whole, through the heap when they do not fit.
+TEST(PluginLogFormat, LogsEveryLengthWhole) {
+    fwtest::RecordingHost host;
+    GetPluginFactory(&host, 99);
+    const std::vector<size_t> lengths{0, 1, 254, 255, 256, 257, 1000};
+    for (size_t length : lengths)
+        PluginLogFormat(LOG_TRACE, "[%s] %d", std::string(length, 'n').c_str(), 42);
+    GetPluginFactory(nullptr, 99);
+    PluginLogFormat(LOG_ERROR, "[%s] nothing is written through a null host", "x");
+    const auto lines = host.Lines();
+    ASSERT_EQ(lines.size(), lengths.size());
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        EXPECT_EQ(lines[i].level, LOG_TRACE);
+        EXPECT_EQ(lines[i].text, "[" + std::string(lengths[i], 'n') + "] 42") << lengths[i];
+    }
+}
+
 } // namespace
