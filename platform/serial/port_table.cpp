@@ -64,12 +64,14 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 
 } // namespace
 
+const char* PortNameOf(const char* name) {
+    return std::strncmp(name, "\\\\.\\", 4) == 0 ? name + 4 : name;
+}
+
 std::optional<PortEntry> ResolvePort(const char* name) {
     if (!name)
         return std::nullopt;
-    if (std::strncmp(name, "\\\\.\\", 4) == 0)
-        name += 4;
-    std::string key = KeyOf(name);
+    std::string key = KeyOf(PortNameOf(name));
     if (key.empty())
         return std::nullopt;
     std::lock_guard<std::mutex> guard(Ports().mutex);

@@ -14,6 +14,8 @@ struct PortEntry {
     std::shared_ptr<VirtualEnd> end; // an in-process port
 };
 
+// "COM3" for "\\.\COM3": the name without the device namespace that CreateFileA's names may carry.
+const char* PortNameOf(const char* name);
 // The entry for "COM3" or "\\.\COM3" (letter case aside); none when the name is not in the table.
 std::optional<PortEntry> ResolvePort(const char* name);
 

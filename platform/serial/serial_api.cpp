@@ -6,7 +6,6 @@
 #include "serial/tty_channel.h"
 
 #include <chrono>
-#include <cstring>
 #include <fw/last_error.h>
 #include <thread>
 #include <utility>
@@ -96,7 +95,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD creat
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    const std::string port = std::strncmp(name, "\\\\.\\", 4) == 0 ? name + 4 : name;
+    const std::string port = fw::serial::PortNameOf(name);
     auto entry = fw::serial::ResolvePort(name);
     if (!entry) {
         fw_SetLastErrorText(ERROR_FILE_NOT_FOUND, port + " is not mapped by a port or pair line");
