@@ -1,6 +1,6 @@
 #include "host/DemoTraffic.h"
 
-#include "plugin/IDataStream.h"
+#include "common/IDataStream.h"
 
 #include <string>
 #include <windows.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/HostLog.h"
-#include "plugin/IPluginHost.h"
+#include "common/IPluginHost.h"
 
 #include <mutex>
 #include <vector>

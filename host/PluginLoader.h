@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/IPelkDeviceFactory.h"
-#include "plugin/IPluginHost.h"
+#include "common/IPelkDeviceFactory.h"
+#include "common/IPluginHost.h"
 
 #include <string>
 #include <vector>

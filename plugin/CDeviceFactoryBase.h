@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/IPelkDeviceFactory.h"
+#include "common/IPelkDeviceFactory.h"
 #include "utilities/CPicture.h"
 
 #include <string>

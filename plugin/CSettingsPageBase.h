@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/IPelkDeviceSettingsPage.h"
+#include "common/IPelkDeviceSettingsPage.h"
 
 #include <afxwin.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/ISpySupport.h"
+#include "common/ISpySupport.h"
 
 // The Spy's mixin: refuses spies, so spies cannot be chained.
 class CSpyingNotSupportedImpl : public ISpySupport {

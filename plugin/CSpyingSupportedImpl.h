@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/ISpySupport.h"
+#include "common/ISpySupport.h"
 #include "utilities/ILockable.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/IPluginHost.h"
+#include "common/IPluginHost.h"
 
 #include <cstdarg>
 #include <string>

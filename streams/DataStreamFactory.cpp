@@ -1,5 +1,5 @@
 // The stream library's factory and its one export.
-#include "plugin/IDataStream.h"
+#include "common/IDataStream.h"
 #include "streams/StreamSettings.h"
 #include "streams/StreamSettingsDialog.h"
 #include "streams/TcpClientStream.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/CRefPtr.h"
-#include "plugin/IDataStream.h"
+#include "common/CRefPtr.h"
+#include "common/IDataStream.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "transformers/RecordTag.h"
 
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 
 #include <boost/algorithm/string/erase.hpp>
 #include <boost/algorithm/string/predicate.hpp>

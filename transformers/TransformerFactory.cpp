@@ -1,6 +1,6 @@
 #include "transformers/TransformerFactory.h"
 
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 #include "transformers/HexCodec.h"
 #include "transformers/RecordTag.h"
 #include "transformers/TransformerBinary.h"

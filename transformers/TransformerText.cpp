@@ -1,6 +1,6 @@
 #include "transformers/TransformerText.h"
 
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 #include "transformers/HexCodec.h"
 #include "transformers/PendingLimit.h"
 #include "transformers/RecordTag.h"

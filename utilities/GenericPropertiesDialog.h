@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/CRefPtr.h"
+#include "common/CRefPtr.h"
 #include "utilities/CPropertyListCtrlMapper.h"
 #include "utilities/IPropertyListCtrl.h"
 

@@ -2,7 +2,7 @@
 
 #include "utilities/IPropertyListCtrlItem.h"
 #include "utilities/IPropertyListCtrlListener.h"
-#include "utilities/IRefCountedMultiThread.h"
+#include "common/IRefCountedMultiThread.h"
 
 namespace LumicUtilities {
 

@@ -1,5 +1,5 @@
 // Message 3 comes from the stream library's own event thread as bytes arrive, with nobody polling.
-#include "plugin/IDataStream.h"
+#include "common/IDataStream.h"
 #include "streams/LoopbackListener.h"
 #include "support/PosixPorts.h"
 #include "support/Wait.h"

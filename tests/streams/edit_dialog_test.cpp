@@ -1,5 +1,5 @@
 // The stream library's own settings dialog, answered through the driver.
-#include "plugin/IDataStream.h"
+#include "common/IDataStream.h"
 #include "streams/StreamSettingsDialog.h"
 
 #include <fw/ui_driver.h>

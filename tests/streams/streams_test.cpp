@@ -1,4 +1,4 @@
-#include "plugin/IDataStream.h"
+#include "common/IDataStream.h"
 #include "streams/LoopbackListener.h"
 #include "support/PosixPorts.h"
 #include "support/Wait.h"

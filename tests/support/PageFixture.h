@@ -4,7 +4,7 @@
 
 #include "host/HostLog.h"
 #include "host/HostServices.h"
-#include "plugin/IPelkDeviceFactory.h"
+#include "common/IPelkDeviceFactory.h"
 #include "plugin/PluginHost.h"
 
 #include <fw/ports.h>

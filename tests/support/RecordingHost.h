@@ -2,7 +2,7 @@
 // through an optional table.
 #pragma once
 
-#include "plugin/IPluginHost.h"
+#include "common/IPluginHost.h"
 
 #include <map>
 #include <mutex>

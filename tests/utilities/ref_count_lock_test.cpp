@@ -1,5 +1,5 @@
 #include "utilities/CScopeLock.h"
-#include "utilities/IRefCountedMultiThread.h"
+#include "common/IRefCountedMultiThread.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

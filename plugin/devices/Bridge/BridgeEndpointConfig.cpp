@@ -1,7 +1,7 @@
 #include "plugin/devices/Bridge/BridgeEndpointConfig.h"
 
 #include "plugin/PluginHost.h"
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 #include "transformers/TransformerFactory.h"
 
 namespace {

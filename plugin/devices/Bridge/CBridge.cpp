@@ -1,7 +1,7 @@
 #include "plugin/devices/Bridge/CBridge.h"
 
 #include "plugin/PluginHost.h"
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 #include "plugin/SettingsWhileRunning.h"
 #include "plugin/WorkerGuard.h"
 #include "plugin/devices/Bridge/CPageInformationBridge.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "plugin/CSpyingSupportedImpl.h"
-#include "plugin/IDataStream.h"
-#include "plugin/IPelkDevice.h"
+#include "common/IDataStream.h"
+#include "common/IPelkDevice.h"
 #include "plugin/devices/Bridge/BridgeEndpointConfig.h"
 #include "plugin/devices/Bridge/CStreamPollThread.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/IDataStream.h"
+#include "common/IDataStream.h"
 
 #include <atomic>
 #include <initializer_list>

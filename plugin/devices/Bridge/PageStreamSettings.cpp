@@ -1,6 +1,6 @@
 #include "plugin/devices/Bridge/PageStreamSettings.h"
 
-#include "plugin/IDataStream.h"
+#include "common/IDataStream.h"
 
 #include <string_view>
 

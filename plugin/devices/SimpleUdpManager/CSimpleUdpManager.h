@@ -2,7 +2,7 @@
 
 #include "plugin/CPortRecovery.h"
 #include "plugin/CSpyingSupportedImpl.h"
-#include "plugin/IPelkDevice.h"
+#include "common/IPelkDevice.h"
 #include "plugin/devices/UdpManager/CUdpWorkerThread.h"
 #include "utilities/CCommPort.h"
 #include "utilities/CommPortSettings.h"

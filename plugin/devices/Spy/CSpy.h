@@ -1,8 +1,8 @@
 #pragma once
 
 #include "plugin/CSpyingNotSupportedImpl.h"
-#include "plugin/IDataStream.h"
-#include "plugin/IPelkDevice.h"
+#include "common/IDataStream.h"
+#include "common/IPelkDevice.h"
 #include "plugin/devices/Bridge/CStreamPollThread.h"
 
 #include <string>

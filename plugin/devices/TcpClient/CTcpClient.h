@@ -1,9 +1,9 @@
 #pragma once
 
 #include "plugin/CSpyingSupportedImpl.h"
-#include "plugin/IDataStream.h"
+#include "common/IDataStream.h"
 #include "plugin/CStoppablePortWrite.h"
-#include "plugin/IPelkDevice.h"
+#include "common/IPelkDevice.h"
 #include "utilities/CCommPort.h"
 #include "utilities/CommPortSettings.h"
 

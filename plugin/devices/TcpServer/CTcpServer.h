@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plugin/CSpyingSupportedImpl.h"
-#include "plugin/IPelkDevice.h"
+#include "common/IPelkDevice.h"
 #include "plugin/devices/TcpServer/CTcpServerControlListener.h"
 #include "utilities/CCommPort.h"
 #include "utilities/CSocketManager.h"

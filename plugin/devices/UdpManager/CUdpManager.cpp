@@ -3,7 +3,7 @@
 #include "plugin/CComPortReader.h"
 #include "plugin/CPortRecovery.h"
 #include "plugin/PluginHost.h"
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 #include "plugin/SettingsWhileRunning.h"
 #include "plugin/WorkerGuard.h"
 #include "plugin/devices/UdpManager/UdpSettingsText.h"

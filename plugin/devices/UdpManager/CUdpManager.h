@@ -2,7 +2,7 @@
 
 #include "plugin/CSpyingSupportedImpl.h"
 #include "plugin/CStoppablePortWrite.h"
-#include "plugin/IPelkDevice.h"
+#include "common/IPelkDevice.h"
 #include "plugin/devices/UdpManager/CUdpWorkerThread.h"
 #include "utilities/CCommPort.h"
 #include "utilities/CommPortSettings.h"

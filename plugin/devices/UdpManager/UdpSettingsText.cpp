@@ -1,7 +1,7 @@
 #include "plugin/devices/UdpManager/UdpSettingsText.h"
 
 #include "plugin/PluginHost.h"
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 
 #include <cctype>
 

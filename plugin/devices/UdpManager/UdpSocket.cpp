@@ -1,6 +1,6 @@
 #include "plugin/devices/UdpManager/UdpSocket.h"
 
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 
 #include <cstring>
 

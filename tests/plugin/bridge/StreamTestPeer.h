@@ -2,8 +2,8 @@
 // that records what it is told.
 #pragma once
 
-#include "plugin/IDataStream.h"
-#include "plugin/ISpySupport.h"
+#include "common/IDataStream.h"
+#include "common/ISpySupport.h"
 #include "support/Wait.h"
 
 #include <atomic>

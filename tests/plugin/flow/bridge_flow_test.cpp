@@ -1,6 +1,6 @@
 // The Bridge between two TCP listening streams, with a fast sender on one side and a receiver on the
 // other that is slower than the data: every byte arrives, in order, and memory stays bounded.
-#include "plugin/IPelkDevice.h"
+#include "common/IPelkDevice.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/flow/FlowPeers.h"
 #include "support/RecordingHost.h"

@@ -1,6 +1,6 @@
 #include "plugin/PluginEntry.h"
 #include "plugin/PluginHost.h"
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 #include "support/RecordingHost.h"
 
 #include <climits>

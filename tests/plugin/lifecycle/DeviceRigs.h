@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/sockets/SocketTestSupport.h"
-#include "plugin/IPelkDevice.h"
+#include "common/IPelkDevice.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/bridge/StreamTestPeer.h"
 #include "plugin/tcpclient/TcpClientFixture.h"

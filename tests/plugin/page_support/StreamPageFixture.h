@@ -3,8 +3,8 @@
 #pragma once
 
 #include "support/PageFixture.h"
-#include "plugin/IPelkDeviceFactory.h"
-#include "plugin/IPelkDeviceSettingsPage.h"
+#include "common/IPelkDeviceFactory.h"
+#include "common/IPelkDeviceSettingsPage.h"
 #include "plugin/PluginHost.h"
 #include "streams/StreamSettingsDialog.h"
 

@@ -3,7 +3,7 @@
 #include "host/HostServices.h"
 #include "host/HostWindowServices.h"
 #include "plugin/PluginHost.h"
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 #include "plugin/devices/TcpServer/CTcpServer.h"
 #include "plugin/devices/TcpServer/CTcpServerFactory.h"
 

@@ -1,5 +1,5 @@
 // The Bridge's settings page, made by its factory inside a host window and driven as a person would.
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 #include "plugin/devices/Bridge/BridgeEndpointConfig.h"
 #include "plugin/devices/Bridge/CBridge.h"
 #include "plugin/devices/Bridge/CBridgeFactory.h"

@@ -2,7 +2,7 @@
 #include "host/HostLog.h"
 #include "host/HostServices.h"
 #include "plugin/PluginHost.h"
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 #include "plugin/devices/TcpClient/CTcpClient.h"
 #include "plugin/devices/TcpClient/CTcpClientFactory.h"
 #include "utilities/paths/ScratchTree.h"

@@ -4,7 +4,7 @@
 #include "host/HostServices.h"
 #include "host/HostWindowServices.h"
 #include "plugin/PluginHost.h"
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 #include "plugin/devices/SimpleUdpManager/CSimpleUdpManagerFactory.h"
 #include "plugin/devices/UdpManager/CUdpManager.h"
 #include "plugin/devices/UdpManager/CUdpManagerFactory.h"

@@ -2,7 +2,7 @@
 // far ends the test holds.
 #pragma once
 
-#include "plugin/IPelkDevice.h"
+#include "common/IPelkDevice.h"
 #include "plugin/PluginEntry.h"
 #include "support/RecordingHost.h"
 #include "support/Wait.h"

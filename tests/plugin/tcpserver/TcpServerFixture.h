@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/sockets/SocketTestSupport.h"
-#include "plugin/IPelkDevice.h"
+#include "common/IPelkDevice.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/PluginHost.h"
 #include "plugin/devices/TcpServer/CTcpServer.h"

@@ -4,7 +4,7 @@
 
 #include "support/PortNumbers.h"
 #include "platform/sockets/SocketTestSupport.h"
-#include "plugin/IPelkDevice.h"
+#include "common/IPelkDevice.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/PluginHost.h"
 #include "support/RecordingHost.h"

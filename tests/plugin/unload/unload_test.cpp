@@ -1,7 +1,7 @@
 // Unloading the built plug-in: the class library shuts down first, then what was made on first use
 // goes, newest first, and the application object last.
-#include "plugin/IPelkDevice.h"
-#include "plugin/IPelkDeviceFactory.h"
+#include "common/IPelkDevice.h"
+#include "common/IPelkDeviceFactory.h"
 #include "plugin/devices/Bridge/CPageInformationBridge.h"
 #include "support/RecordingHost.h"
 #include "support/Subprocess.h"

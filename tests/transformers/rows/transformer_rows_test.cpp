@@ -4,7 +4,7 @@
 #include "transformers/TransformerText.h"
 #include "utilities/grid/GridDriving.h"
 
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 
 #include <gtest/gtest.h>
 

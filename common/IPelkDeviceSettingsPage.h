@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utilities/IRefCountedMultiThread.h"
+#include "common/IRefCountedMultiThread.h"
 
 // The interface part of every settings page.
 class IPelkDeviceSettingsPage : public LumicUtilities::IRefCountedMultiThread {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/ISpySupport.h"
-#include "utilities/IRefCountedMultiThread.h"
+#include "common/ISpySupport.h"
+#include "common/IRefCountedMultiThread.h"
 
 class IPelkDeviceFactory;
 

@@ -1,4 +1,4 @@
-#include "plugin/SettingsString.h"
+#include "common/SettingsString.h"
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>

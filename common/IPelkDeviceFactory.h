@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/IPelkDevice.h"
-#include "plugin/IPelkDeviceSettingsPage.h"
+#include "common/IPelkDevice.h"
+#include "common/IPelkDeviceSettingsPage.h"
 
 // One static object per device type.
 class IPelkDeviceFactory {

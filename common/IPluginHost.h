@@ -1,7 +1,7 @@
 #pragma once
 
-#include "plugin/CRefPtr.h"
-#include "plugin/IPelkDevice.h"
+#include "common/CRefPtr.h"
+#include "common/IPelkDevice.h"
 
 class CommPortSettings;
 
