@@ -1,7 +1,7 @@
 // Sleep, ticks and the runtime's 64-bit time.
 #include "fw/clock.h"
 #include "kernel/coarse_clock.h"
-#include "serial/idle_pause.h"
+#include "kernel/pause_hook.h"
 #include "win/kernel.h"
 
 #include <atomic>
@@ -10,6 +10,7 @@
 
 namespace {
 std::atomic<FW_TICK_SOURCE> gTickSource{nullptr};
+std::atomic<fw::PauseHook> gPauseHook{nullptr};
 
 ULONGLONG RealTicks() {
     using namespace std::chrono;
@@ -22,6 +23,10 @@ void fw_SetTickSource(FW_TICK_SOURCE source) {
     gTickSource.store(source);
 }
 
+void fw::SetPauseHook(PauseHook hook) {
+    gPauseHook.store(hook);
+}
+
 namespace {
 // When the calling thread last woke from a pause, in coarse microseconds. Initial-exec: the library is
 // loaded with the program, and a dynamic TLS lookup on every pause would cost more than the yield it
@@ -31,7 +36,8 @@ __attribute__((tls_model("initial-exec"))) thread_local long long tWokeUs = 0;
 
 void Sleep(DWORD milliseconds) {
     if (milliseconds != 0) {
-        if (!fw::serial::PauseAfterEmptyLook(milliseconds))
+        fw::PauseHook hook = gPauseHook.load(std::memory_order_relaxed);
+        if (!hook || !hook(milliseconds))
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         tWokeUs = fw::CoarseMicroseconds();
         return;

@@ -34,6 +34,11 @@ public:
     virtual void WaitReadable(int milliseconds) = 0;
     virtual void WaitWritable(int milliseconds) = 0;
     virtual void WaitModemChange(int milliseconds) = 0;
+    // An idle reader's wait: returns when input may be queued, the device hangs up, after Cancel, or
+    // once EndIdleWaits was called; no time limit.
+    virtual void WaitIdle() = 0;
+    // Ends idle waits now and makes later ones return at once.
+    virtual void EndIdleWaits() = 0;
 
     // The handle was closed: wake every wait now and later, and give up the exclusive claim.
     virtual void Cancel() = 0;

@@ -78,6 +78,10 @@ public:
         auto guard = Lock();
         return State().openCount;
     }
+    int IdleReaders() const override {
+        auto guard = Lock();
+        return State().idleReaders;
+    }
 
 private:
     std::unique_lock<std::mutex> Lock() const { return std::unique_lock<std::mutex>(end_->cable->mutex); }

@@ -1,27 +1,15 @@
 // The Windows file and serial calls on port objects.
-#include "kernel/coarse_clock.h"
 #include "serial/idle_pause.h"
 #include "serial/port_table.h"
 #include "serial/serial_port.h"
 #include "serial/tty_channel.h"
 
-#include <chrono>
 #include <fw/last_error.h>
-#include <thread>
-#include <utility>
+#include <fw/ports.h>
 
 using fw::serial::SerialPort;
 
 namespace {
-
-// The port whose queue this thread last found empty, when nothing else was asked of a port since. A
-// handle, not a reference: a port closed meanwhile is simply not found.
-__attribute__((tls_model("initial-exec"))) thread_local HANDLE tEmptyLook = nullptr;
-// When this thread last asked a port for its modem lines, in coarse microseconds. A thread that
-// watches the lines between its looks keeps its short pauses, so it sees a line change as soon as it
-// did.
-constexpr long long kLineWatchUs = 1000000;
-__attribute__((tls_model("initial-exec"))) thread_local long long tLinesAskedUs = -kLineWatchUs;
 
 std::shared_ptr<SerialPort> PortOf(HANDLE handle) {
     auto port = fw::FindKernel<SerialPort>(handle);
@@ -62,33 +50,6 @@ template <class Move> BOOL Transfer(HANDLE file, LPDWORD done, LPOVERLAPPED over
 }
 
 } // namespace
-
-namespace fw::serial {
-
-void NoteEmptyLook(HANDLE port) {
-    tEmptyLook = port;
-}
-
-void ForgetEmptyLook() {
-    tEmptyLook = nullptr;
-}
-
-bool PauseAfterEmptyLook(DWORD milliseconds) {
-    HANDLE handle = std::exchange(tEmptyLook, nullptr);
-    if (!handle || milliseconds >= kIdlePauseMs || fw::CoarseMicroseconds() - tLinesAskedUs < kLineWatchUs)
-        return false;
-    auto port = FindKernel<SerialPort>(handle);
-    if (!port)
-        return false;
-    using Clock = std::chrono::steady_clock;
-    const auto shortest = Clock::now() + std::chrono::milliseconds(milliseconds);
-    port->WaitForInput(static_cast<int>(kIdlePauseMs));
-    // Input that was already there, or came at once, still leaves the whole pause asked for.
-    std::this_thread::sleep_until(shortest);
-    return true;
-}
-
-} // namespace fw::serial
 
 HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD creation, DWORD flags, HANDLE) {
     if (!name || creation != OPEN_EXISTING) {
@@ -190,7 +151,7 @@ BOOL EscapeCommFunction(HANDLE port, DWORD function) {
 }
 
 BOOL GetCommModemStatus(HANDLE port, LPDWORD status) {
-    tLinesAskedUs = fw::CoarseMicroseconds();
+    fw::serial::NoteLinesAsked();
     if (!status)
         return InvalidParameter();
     return OnPort(port, [&](SerialPort& p) { return p.ModemStatus(*status); });
@@ -218,4 +179,8 @@ BOOL SetCommMask(HANDLE port, DWORD mask) {
 
 BOOL WaitCommEvent(HANDLE port, LPDWORD events, LPOVERLAPPED overlapped) {
     return OnPort(port, [&](SerialPort& p) { return p.WaitEvent(events, overlapped); });
+}
+
+BOOL fw_EndIdlePauses(HANDLE port) {
+    return OnPort(port, [](SerialPort& p) { return p.EndIdlePauses(); });
 }

@@ -149,6 +149,25 @@ void SerialPort::WaitForInput(int milliseconds) {
         channel_->WaitReadable(milliseconds);
 }
 
+void SerialPort::WaitWhileIdle(int linesWatchedMs) {
+    if (Closed())
+        return;
+    bool linesWatched;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        linesWatched = (mask_ & (EV_CTS | EV_DSR | EV_RLSD | EV_RING)) != 0;
+    }
+    if (linesWatched)
+        channel_->WaitReadable(linesWatchedMs);
+    else
+        channel_->WaitIdle();
+}
+
+BOOL SerialPort::EndIdlePauses() {
+    channel_->EndIdleWaits();
+    return TRUE;
+}
+
 BOOL SerialPort::GetMask(DWORD& mask) {
     if (!Observe("GetCommMask"))
         return FALSE;

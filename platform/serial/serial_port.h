@@ -36,6 +36,12 @@ public:
     BOOL WaitEvent(DWORD* events, OVERLAPPED* overlapped);
     // Returns once input may be queued, the port is closed, or `milliseconds` have passed.
     void WaitForInput(int milliseconds);
+    // An idle reader's wait: returns once input may be queued, the device hangs up, the port is
+    // closed, or after EndIdlePauses. While the port reports modem events, which its idle reader may
+    // be the one to pass on, it waits at most `linesWatchedMs`.
+    void WaitWhileIdle(int linesWatchedMs);
+    // The owner is stopping: idle waits end now, and later ones return at once.
+    BOOL EndIdlePauses();
 
     bool Observe(const FakePortCall& call) { return channel_->Observe(call); }
     bool Observe(const char* function, DWORD argument = 0);

@@ -108,17 +108,21 @@ std::unique_ptr<Channel> TtyChannel::Open(const std::string& path) {
         ::tcsetattr(fd, TCSANOW, &raw);
     }
     int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd < 0) {
-        ::close(fd);
+    int idleEndFd = wakeFd < 0 ? -1 : ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (idleEndFd < 0) {
         FailErrno();
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+        ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<Channel>(new TtyChannel(fd, wakeFd));
+    return std::unique_ptr<Channel>(new TtyChannel(fd, wakeFd, idleEndFd));
 }
 
 TtyChannel::~TtyChannel() {
     ::close(fd_);
     ::close(wakeFd_);
+    ::close(idleEndFd_);
 }
 
 bool TtyChannel::ApplyState(const DCB& dcb) {
@@ -331,6 +335,17 @@ void TtyChannel::WaitModemChange(int milliseconds) {
     constexpr int kSampleMs = 10;
     pollfd p{wakeFd_, POLLIN, 0};
     ::poll(&p, 1, milliseconds < 0 || milliseconds > kSampleMs ? kSampleMs : milliseconds);
+}
+
+void TtyChannel::WaitIdle() {
+    // A hang-up reports POLLHUP whatever was asked.
+    pollfd p[3] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {idleEndFd_, POLLIN, 0}};
+    ::poll(p, 3, -1);
+}
+
+void TtyChannel::EndIdleWaits() {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(idleEndFd_, &one, sizeof one);
 }
 
 void TtyChannel::Cancel() {

@@ -25,16 +25,19 @@ public:
     void WaitReadable(int milliseconds) override;
     void WaitWritable(int milliseconds) override;
     void WaitModemChange(int milliseconds) override;
+    void WaitIdle() override;
+    void EndIdleWaits() override;
     void Cancel() override;
 
 private:
-    TtyChannel(int fd, int wakeFd) : fd_(fd), wakeFd_(wakeFd) {}
+    TtyChannel(int fd, int wakeFd, int idleEndFd) : fd_(fd), wakeFd_(wakeFd), idleEndFd_(idleEndFd) {}
     void WaitFor(short events, int milliseconds);
     bool SetModemBits(int bits, bool on);
     DWORD QueuedOutput();
 
     int fd_;
-    int wakeFd_; // readable once cancelled
+    int wakeFd_;    // readable once cancelled
+    int idleEndFd_; // readable once idle waits end
     std::atomic<bool> cancelled_{false};
     // The last look found input queued: the next asks for the count first.
     std::atomic<bool> inputSeen_{false};

@@ -140,6 +140,21 @@ public:
             end_->cable->changed.wait_for(lock, std::chrono::milliseconds(milliseconds));
     }
 
+    void WaitIdle() override {
+        std::unique_lock<std::mutex> lock(end_->cable->mutex);
+        if (end_->fake)
+            ++end_->fake->idleReaders;
+        end_->cable->changed.wait(lock, [this] { return !Alive() || idleEnded_ || !end_->input.empty(); });
+        if (end_->fake)
+            --end_->fake->idleReaders;
+    }
+
+    void EndIdleWaits() override {
+        std::lock_guard<std::mutex> guard(end_->cable->mutex);
+        idleEnded_ = true;
+        end_->cable->changed.notify_all();
+    }
+
     void Cancel() override {
         std::lock_guard<std::mutex> guard(end_->cable->mutex);
         if (cancelled_)
@@ -203,6 +218,7 @@ private:
     std::shared_ptr<VirtualEnd> end_;
     const uint64_t session_;
     bool cancelled_ = false; // guarded by the cable's mutex
+    bool idleEnded_ = false; // guarded by the cable's mutex
 };
 
 } // namespace

@@ -23,6 +23,7 @@ struct FakeState {
     DWORD modemStatus = 0;
     bool present = true;
     int openCount = 0;
+    int idleReaders = 0; // readers in an idle wait on the port now
 };
 
 // One end of a cable. Everything below is guarded by the cable's mutex, shared by both ends.

@@ -19,6 +19,10 @@ FW_API BOOL fw_CreateVirtualPair(const char* a, const char* b);
 FW_API void fw_RemovePort(const char* name);
 // The names in the table, COM2 before COM10.
 FW_API std::vector<std::string> fw_ListPorts();
+// A reader that finds its port idle pauses until input, a hang-up or the port's close. A device that
+// stops calls this after setting its stop flag: the port's paused readers wake at once, and later
+// pauses on the port last only what they ask. False for a handle that is no open port.
+FW_API BOOL fw_EndIdlePauses(HANDLE port);
 }
 
 namespace fw {
@@ -65,6 +69,9 @@ public:
     virtual bool IsOpen() const = 0;
     // How many times the port was opened.
     virtual int OpenCount() const = 0;
+    // How many readers wait now, idle, for the port's input (a pause that only input, a hang-up, the
+    // port's close or its owner's stop ends).
+    virtual int IdleReaders() const = 0;
 };
 
 } // namespace fw

@@ -6,6 +6,7 @@
 #include "common/SettingsString.h"
 #include "plugin/WorkerGuard.h"
 
+#include <fw/ports.h>
 #include <process.h>
 
 #include <vector>
@@ -116,6 +117,8 @@ void CRedirector::StopThreads() {
     if (!m_direction1.thread && !m_direction2.thread)
         return;
     m_stop = true;
+    fw_EndIdlePauses(m_port1.m_hPort);
+    fw_EndIdlePauses(m_port2.m_hPort);
     // A woken write fails; the port's reader then reopens the port or ends.
     WaitWakingWrites([this] { return m_direction1.running || m_direction2.running; },
                      {&m_direction1.write, &m_direction2.write}, kStopPollMs);

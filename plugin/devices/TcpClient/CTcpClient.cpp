@@ -9,6 +9,7 @@
 #include "plugin/WorkerGuard.h"
 #include "plugin/devices/TcpClient/CTcpClientScript.h"
 
+#include <fw/ports.h>
 #include <process.h>
 
 #include <vector>
@@ -214,6 +215,7 @@ void CTcpClient::JoinThreads() {
     if (!m_comToTcpThread && !m_tcpToComThread)
         return;
     m_stop = true;
+    fw_EndIdlePauses(m_serialPort.m_hPort);
     // The thread stays in an event function that never returns until that function is interrupted.
     // The machine is not replaced while the threads run.
     CLuaVirtualMachine* machine = m_machine.get();

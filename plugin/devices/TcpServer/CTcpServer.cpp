@@ -9,6 +9,7 @@
 #include "plugin/devices/TcpServer/CPageInformationTcpServer.h"
 #include "plugin/devices/TcpServer/tClientInfo.h"
 
+#include <fw/ports.h>
 #include <process.h>
 
 #include <ctime>
@@ -147,6 +148,7 @@ bool CTcpServer::Stop() {
         // A send to a stalled client gives up at once too.
         m_stopFlag = true;
         m_stop = true;
+        fw_EndIdlePauses(m_serialPort.m_hPort);
         WaitForSingleObject(m_serialThread, INFINITE);
         CloseHandle(m_serialThread);
         m_serialThread = nullptr;

@@ -9,6 +9,7 @@
 #include "plugin/devices/UdpManager/UdpSettingsText.h"
 #include "plugin/devices/UdpManager/UdpSocket.h"
 
+#include <fw/ports.h>
 #include <cstring>
 
 namespace {
@@ -135,6 +136,7 @@ void CUdpManager::AbandonStart() {
 bool CUdpManager::Stop() {
     if (m_comPortThread.IsStarted() || m_serverThread.IsStarted()) {
         m_stop = true;
+        fw_EndIdlePauses(m_serialPort.m_hPort);
         // Wakes first what the threads may wait on for ever: a receive that waits for a datagram, then
         // a write to a port whose far end does not read.
         CloseUdpSocket(m_listenSocket);

@@ -1,4 +1,4 @@
-// The short pause a reader makes after finding its port's input queue empty.
+// The pause a reader makes after finding its port's input queue empty.
 #include "SerialTestSupport.h"
 #include "support/Wait.h"
 
@@ -24,6 +24,10 @@ struct ReadPort {
     virtual HANDLE& port() = 0;
     virtual void Reopen() = 0;
     virtual void Send(const char* text) = 0;
+    // The device hangs up; false where this kind of port has no way to.
+    virtual bool HangUp() { return false; }
+    // Readers that wait idle on the port now; -1 where the port cannot tell.
+    virtual int IdleReaders() const { return -1; }
 };
 
 struct PtyPort : ReadPort {
@@ -34,6 +38,10 @@ struct PtyPort : ReadPort {
     void Reopen() override { handle = pty.ok() ? OpenPort(pty.name) : INVALID_HANDLE_VALUE; }
     void Send(const char* text) override {
         [[maybe_unused]] ssize_t n = ::write(pty.master, text, std::strlen(text));
+    }
+    bool HangUp() override {
+        pty.CloseMaster();
+        return true;
     }
     Pty pty;
     HANDLE handle = INVALID_HANDLE_VALUE;
@@ -63,14 +71,34 @@ struct PairPort : ReadPort {
     HANDLE a = INVALID_HANDLE_VALUE, b = INVALID_HANDLE_VALUE;
 };
 
+struct FakeReadPort : ReadPort {
+    FakeReadPort() : fake(fw_CreateFakePort(name.c_str())) { Reopen(); }
+    ~FakeReadPort() override {
+        CloseHandle(handle);
+        fw_RemovePort(name.c_str());
+    }
+    bool ok() const override { return fake && handle != INVALID_HANDLE_VALUE; }
+    HANDLE& port() override { return handle; }
+    void Reopen() override { handle = OpenPort(name); }
+    void Send(const char* text) override { fake->Feed(text); }
+    bool HangUp() override {
+        fake->HangUp();
+        return true;
+    }
+    int IdleReaders() const override { return fake->IdleReaders(); }
+    std::string name = UniqueName("IF");
+    std::shared_ptr<fw::FakePort> fake;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
 milliseconds TimedPause(DWORD asked) {
     const auto start = Clock::now();
     Sleep(asked);
     return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
 }
 
-// An idle reader's pause lasts about 16 ms; one that input or a close cuts short lasts far less. A
-// loaded machine can stretch any single pause, so the short ones get a few tries.
+// A pause that input or a close cuts short lasts far less than a clock interval. A loaded machine can
+// stretch any single pause, so the short ones get a few tries.
 constexpr milliseconds kCutShort{10};
 
 bool SomeTryIsShort(const std::function<milliseconds()>& attempt) {
@@ -94,7 +122,42 @@ milliseconds PauseWhile(const std::function<void()>& act) {
     return took;
 }
 
+// A fresh thread's look at an empty queue and the pause after it; `between` runs between the two. The
+// pause is ended from outside if it still lasts when the thread is let go.
+class PausingThread {
+public:
+    explicit PausingThread(HANDLE port, std::function<void()> between = {}, DWORD milliseconds = 1)
+        : port_(port), thread_([this, between, milliseconds] {
+              emptyLook_ = Queued(port_) == 0;
+              if (between)
+                  between();
+              Sleep(milliseconds);
+              over_ = true;
+          }) {}
+    ~PausingThread() {
+        if (!over_)
+            fw_EndIdlePauses(port_);
+        thread_.join();
+    }
+    bool Over() const { return over_; }
+    bool LookWasEmpty() const { return emptyLook_; }
+
+private:
+    const HANDLE port_;
+    std::atomic<bool> emptyLook_{false};
+    std::atomic<bool> over_{false};
+    std::thread thread_;
+};
+
+// Long next to any clock interval: a pause still under way after it waits for something to happen.
+constexpr milliseconds kQuiet{200};
+
 using MakePort = std::function<std::unique_ptr<ReadPort>()>;
+
+std::string PortKindName(const ::testing::TestParamInfo<MakePort>& info) {
+    static const char* const kNames[] = {"PseudoTerminal", "VirtualPair", "FakePort"};
+    return kNames[info.index];
+}
 
 class IdlePause : public ::testing::TestWithParam<MakePort> {
 protected:
@@ -121,18 +184,66 @@ protected:
 
 } // namespace
 
-TEST_P(IdlePause, WithNoInputItLastsAClockIntervalAndOnlyRightAfterTheLook) {
-    OnFreshThread([&] {
-        EXPECT_TRUE(EmptyLook());
-        EXPECT_GE(TimedPause(1), milliseconds(15));
-        EXPECT_TRUE(SomeTryIsShort([] { return TimedPause(1); }));
-        // Another call on the port between the look and the pause: an ordinary pause.
-        EXPECT_TRUE(SomeTryIsShort([&] {
-            EXPECT_TRUE(EmptyLook());
-            PurgeComm(reader->port(), PURGE_RXCLEAR);
-            return TimedPause(1);
-        }));
-    });
+TEST_P(IdlePause, WithNoInputItLastsUntilInputACloseTheOwnersStopOrAHangUp) {
+    auto reopen = [&] {
+        CloseHandle(reader->port());
+        reader->Reopen();
+        ASSERT_TRUE(reader->ok());
+    };
+    struct Ending {
+        const char* what;
+        std::function<bool()> end; // false: this port cannot end a pause this way
+        std::function<void()> after;
+    };
+    const Ending endings[] = {
+        {"input", [&] { return reader->Send("x"), true; }, [&] { EXPECT_TRUE(Drain()); }},
+        {"close", [&] { return CloseHandle(reader->port()) != FALSE; }, [&] { reader->Reopen(); }},
+        {"stop", [&] { return fw_EndIdlePauses(reader->port()) != FALSE; },
+         [&] {
+             // Stopped, the port's later pauses last what they ask.
+             PausingThread pause(reader->port());
+             EXPECT_TRUE(fwtest::WaitUntil([&] { return pause.Over(); }));
+             reopen();
+         }},
+        {"hang-up", [&] { return reader->HangUp(); }, [] {}},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        ASSERT_TRUE(reader->ok());
+        {
+            PausingThread pause(reader->port());
+            EXPECT_FALSE(fwtest::WaitUntil([&] { return pause.Over(); }, kQuiet));
+            EXPECT_TRUE(pause.LookWasEmpty());
+            if (reader->IdleReaders() >= 0) {
+                EXPECT_EQ(reader->IdleReaders(), 1);
+            }
+            if (!ending.end())
+                return; // the pause is ended as the thread is let go
+            EXPECT_TRUE(fwtest::WaitUntil([&] { return pause.Over(); }));
+        }
+        if (reader->IdleReaders() >= 0) {
+            EXPECT_EQ(reader->IdleReaders(), 0);
+        }
+        ending.after();
+    }
+}
+
+TEST_P(IdlePause, OnlyAShortPauseRightAfterTheLookWaitsForInput) {
+    // Another call on the port between the look and the pause: an ordinary pause.
+    {
+        PausingThread pause(reader->port(), [&] { PurgeComm(reader->port(), PURGE_RXCLEAR); });
+        EXPECT_TRUE(fwtest::WaitUntil([&] { return pause.Over(); }));
+    }
+    // A pause as long as a clock interval is never lengthened.
+    PausingThread pause(reader->port(), {}, 20);
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return pause.Over(); }));
+}
+
+TEST_P(IdlePause, APortThatReportsModemEventsKeepsItsPausesShort) {
+    // Its idle reader may be the one that passes a line change on, seen through those events.
+    ASSERT_TRUE(SetCommMask(reader->port(), EV_CTS | EV_DSR | EV_RLSD));
+    PausingThread pause(reader->port());
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return pause.Over(); }));
 }
 
 TEST_P(IdlePause, InputEndsItButNeverBeforeTheTimeAsked) {
@@ -179,5 +290,8 @@ TEST_P(IdlePause, AThreadThatWatchesTheModemLinesPausesAsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Ports, IdlePause,
                          ::testing::Values(MakePort([] { return std::unique_ptr<ReadPort>(new PtyPort); }),
-                                           MakePort([] { return std::unique_ptr<ReadPort>(new PairPort); })),
-                         [](const auto& info) { return info.index == 0 ? "PseudoTerminal" : "VirtualPair"; });
+                                           MakePort([] { return std::unique_ptr<ReadPort>(new PairPort); }),
+                                           MakePort([] {
+                                               return std::unique_ptr<ReadPort>(new FakeReadPort);
+                                           })),
+                         PortKindName);
