@@ -45,6 +45,8 @@ public:
     virtual void Push(const std::string&) {}
     // The serial port a test may take away (a fake port), when the rig was made with one.
     virtual fw::FakePort* LosablePort() { return nullptr; }
+    // Input on every serial port that the device reads, without waiting for it to go anywhere.
+    virtual void FeedSerial(const std::string&) {}
 };
 
 // The test's end of a virtual null-modem pair whose other end a device opens; or, made as a fake, the
@@ -121,6 +123,7 @@ public:
         return m_serial.ReadExactly(marker);
     }
     fw::FakePort* LosablePort() override { return m_serial.fake.get(); }
+    void FeedSerial(const std::string& data) override { m_serial.Write(data); }
 
 protected:
     SerialPeer m_serial;
@@ -221,6 +224,10 @@ public:
     }
     void Push(const std::string& marker) override { m_second.Write(marker); }
     fw::FakePort* LosablePort() override { return m_first.fake.get(); }
+    void FeedSerial(const std::string& data) override {
+        m_first.Write(data);
+        m_second.Write(data);
+    }
 
 private:
     SerialPeer m_first;
