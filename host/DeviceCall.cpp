@@ -3,6 +3,7 @@
 #include <fw/last_error.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <poll.h>
 #include <sys/eventfd.h>
