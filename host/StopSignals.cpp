@@ -10,21 +10,28 @@ namespace host {
 
 namespace {
 
+bool Ignored(int signal) {
+    struct sigaction action {};
+    return sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
 sigset_t StopSet() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
+    // Run under nohup, the host outlives its terminal as it is asked to; a blocked signal would be
+    // delivered all the same.
+    if (!Ignored(SIGHUP))
+        sigaddset(&signals, SIGHUP);
     return signals;
 }
 
 } // namespace
 
-StopSignals::StopSignals() {
-    const sigset_t signals = StopSet();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    m_fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+StopSignals::StopSignals() : m_signals(StopSet()) {
+    pthread_sigmask(SIG_BLOCK, &m_signals, nullptr);
+    m_fd = signalfd(-1, &m_signals, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 StopSignals::~StopSignals() {
@@ -43,9 +50,8 @@ void StopSignals::Wait() {
     while (!Received()) {
         if (m_fd < 0) {
             // No descriptor to wait on: the signals are still blocked, so take one directly.
-            const sigset_t signals = StopSet();
             int received = 0;
-            sigwait(&signals, &received);
+            sigwait(&m_signals, &received);
             m_received = true;
             return;
         }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <csignal>
+
 namespace host {
 
 // SIGINT, SIGTERM and SIGHUP, kept from their default actions and read from a descriptor, so the
-// host can wait for one beside other work at any moment, start-up included.
+// host can wait for one beside other work at any moment, start-up included. A SIGHUP that the host
+// was started ignoring (nohup) stays ignored.
 class StopSignals {
 public:
     // Blocks the three signals in the calling thread, and so in every thread it starts later: make
@@ -21,6 +24,7 @@ public:
     void Wait();
 
 private:
+    sigset_t m_signals;
     int m_fd;
     bool m_received = false;
 };

@@ -87,6 +87,33 @@ TEST(HostStop, EveryStopSignalStopsTheDevices) {
     }
 }
 
+// Whether the process's main thread holds `signal` blocked.
+bool BlocksSignal(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigBlk:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+// Under nohup the host outlives its terminal, and still stops on SIGTERM.
+TEST(HostStop, AnIgnoredSighupStaysIgnored) {
+    HostFolder folder;
+    folder.Script("Tell", kTellsStop);
+    std::vector<std::string> argv = folder.Run(TcpClientOn(40, fwtest::FreeLoopbackPort(), "Tell"));
+    argv.insert(argv.begin() + 4, "/usr/bin/nohup");
+    fwtest::Subprocess host(argv);
+    ASSERT_TRUE(host.WaitForOutput("host running")) << host.Output();
+    // The host leaves SIGHUP to its ignored disposition instead of blocking it to take it itself.
+    EXPECT_FALSE(BlocksSignal(host.Pid(), SIGHUP));
+    EXPECT_TRUE(BlocksSignal(host.Pid(), SIGTERM));
+    host.Signal(SIGHUP);
+    host.Signal(SIGTERM);
+    EXPECT_EQ(host.Wait(), 0) << host.Output();
+    EXPECT_NE(host.Output().find(StopTrace("Tell")), std::string::npos) << host.Output();
+}
+
 // Three devices, the middle one stuck in one library call in its Start or in its Stop: it is named
 // and left, the others are stopped in reverse order, and the host exits 1.
 TEST(HostStop, ADeviceThatDoesNotReturnIsLeft) {
