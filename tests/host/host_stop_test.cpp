@@ -120,7 +120,7 @@ TEST(HostStop, ADeviceThatDoesNotReturnIsLeft) {
     struct Case {
         const char* operation;
         std::string script;
-        bool inStart; // the signal goes once the first device started, else once all did
+        bool inStart; // the signal goes inside the second device's Start, else once all started
     };
     const Case cases[] = {
         {"Start", kEndlessFind + "\n", true},
@@ -135,7 +135,10 @@ TEST(HostStop, ADeviceThatDoesNotReturnIsLeft) {
         folder.Script("Last", kTellsStop);
         fwtest::Subprocess host(folder.Run(TcpClientOn(40, port, "First") + TcpClientOn(42, port, "Stuck") +
                                            TcpClientOn(44, port, "Last")));
-        ASSERT_TRUE(host.WaitForOutput(c.inStart ? Started(40, port) : "host running")) << host.Output();
+        // The second device's Start logs its refused connection before it runs the script.
+        const std::string inSecondStart =
+            "COM42 => 127.0.0.1:" + std::to_string(port) + ",0] TCP data connection cannot be established";
+        ASSERT_TRUE(host.WaitForOutput(c.inStart ? inSecondStart : "host running")) << host.Output();
         host.Signal(SIGTERM);
         // Before, the host waited for the device for ever.
         EXPECT_EQ(host.Wait(kTestCallBoundMs + 20000), 1) << host.Output();
