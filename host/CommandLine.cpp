@@ -6,7 +6,7 @@ const char* const kUsage =
     "usage: ferrowind-host [-v] COMMAND\n"
     "  list                  the device types, in index order, with their descriptions\n"
     "  check CONFIG          configure the devices of CONFIG and print their names\n"
-    "  run CONFIG            run the devices of CONFIG until SIGINT or SIGTERM\n"
+    "  run CONFIG            run the devices of CONFIG until SIGINT, SIGTERM or SIGHUP\n"
     "  demo                  run a built-in configuration that needs no hardware\n"
     "  page TYPE [SETTINGS]  print TYPE's settings page filled from SETTINGS\n"
     "    -c CONFIG           with the ports of CONFIG's port and pair lines\n"

@@ -3,9 +3,6 @@
 #include "host/PortPathCheck.h"
 #include "host/EchoedText.h"
 
-#include <fw/last_error.h>
-#include <windows.h>
-
 #include <ostream>
 
 namespace host {
@@ -105,47 +102,89 @@ int HostRunner::Check(const std::string& configText) {
     return Configure(configText) ? 0 : 1;
 }
 
-bool HostRunner::StartDevices() {
+HostRunner::StartResult HostRunner::StartDevices(StopSignals& stop) {
     // Spies start last, so the devices they watch are running.
     for (int spies = 0; spies < 2; ++spies) {
         for (size_t i = 0; i < m_devices.size(); ++i) {
             const bool isSpy = std::string(m_devices[i]->GetFactory()->GetTypeName()) == "Spy";
             if (isSpy != (spies == 1))
                 continue;
-            // A reason left by an earlier call is not this device's.
-            SetLastError(ERROR_SUCCESS);
-            if (!m_devices[i]->Start()) {
-                const std::string why = fw_LastErrorText();
+            if (!m_stopping && stop.Received())
+                BeginStopping();
+            if (m_stopping)
+                return StartResult::Interrupted;
+            DeviceCall call(m_devices[i], DeviceCall::Start);
+            if (!Await(call, i, "Start", &stop))
+                return StartResult::Interrupted;
+            if (!call.Result()) {
+                const std::string why = call.Reason();
                 m_log.Info("device " + std::to_string(i) + " (" + EchoedText(m_devices[i]->GetDisplayName()) +
                            ") did not start" + (why.empty() ? "" : ": " + EchoedText(why)));
-                return false;
+                return StartResult::Refused;
             }
             m_started.push_back(i);
         }
     }
-    return true;
+    return m_stopping ? StartResult::Interrupted : StartResult::AllStarted;
 }
 
-int HostRunner::Run(const std::string& configText, const std::function<void()>& waitForStop) {
+bool HostRunner::Await(DeviceCall& call, size_t index, const char* operation, StopSignals* stop) {
+    while (!m_stopping) {
+        if (call.Wait(std::nullopt, stop ? stop->Fd() : -1) == DeviceCall::Returned)
+            return true;
+        if (stop && stop->Received())
+            BeginStopping();
+    }
+    // Counted from the call's own beginning: one that has run past its bound already is left at once.
+    if (call.Wait(call.Began() + m_callBound, -1) == DeviceCall::Returned)
+        return true;
+    m_log.Write(1, ("device " + std::to_string(index) + " (" +
+                    EchoedText(m_devices[index]->GetDisplayName()) + ") did not return from " + operation +
+                    " within " + std::to_string(m_callBound.count()) + " ms; the host leaves it")
+                       .c_str());
+    call.Leave();
+    m_leftADevice = true;
+    return false;
+}
+
+int HostRunner::Run(const std::string& configText, StopSignals& stop,
+                    const std::function<void()>& waitForStop) {
     if (!Configure(configText))
         return 1;
     // Nothing runs half-started: the devices that did start are stopped again.
-    if (!StartDevices()) {
+    switch (StartDevices(stop)) {
+    case StartResult::Refused:
         StopAndRelease();
         return 1;
+    case StartResult::Interrupted:
+        StopAndRelease();
+        return m_leftADevice ? 1 : 0;
+    case StartResult::AllStarted:
+        break;
     }
-    m_log.Info("running; SIGINT or SIGTERM stops");
+    m_log.Info("running; SIGINT, SIGTERM or SIGHUP stops");
     waitForStop();
-    m_log.Info("stopping");
+    BeginStopping();
     StopAndRelease();
-    return 0;
+    return m_leftADevice ? 1 : 0;
+}
+
+void HostRunner::BeginStopping() {
+    m_stopping = true;
+    m_log.Info("stopping");
 }
 
 void HostRunner::StopAndRelease() {
+    m_stopping = true;
     while (!m_started.empty()) {
-        m_devices[m_started.back()]->Stop();
+        const size_t index = m_started.back();
+        DeviceCall call(m_devices[index], DeviceCall::Stop);
+        Await(call, index, "Stop", nullptr);
         m_started.pop_back();
     }
+    // A device that was left still runs on its own thread: nothing it may use is taken from under it.
+    if (m_leftADevice)
+        return;
     m_services.ReleaseDevices();
     m_devices.clear();
 }

@@ -6,11 +6,15 @@
 #include "host/HostLog.h"
 #include "host/HostRunner.h"
 #include "host/PageCommand.h"
+#include "host/StopSignals.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
-#include <pthread.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #if __has_include(<winsock2.h>)
 #include <winsock2.h>
@@ -24,20 +28,34 @@ int Usage() {
     return 2;
 }
 
-void WaitForStopSignal(const sigset_t& signals) {
-    int received = 0;
-    sigwait(&signals, &received);
+// Tests shorten the bound on a device's Start or Stop through the environment, so that leaving a
+// device is shown without waiting out the real one.
+void ApplyCallBound(host::HostRunner& runner) {
+    const char* text = std::getenv("FERROWIND_TEST_CALL_BOUND_MS");
+    if (!text)
+        return;
+    char* end = nullptr;
+    const long milliseconds = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && milliseconds > 0)
+        runner.SetCallBound(std::chrono::milliseconds(milliseconds));
+}
+
+// A device that was left still runs plug-in code on its own thread: the process ends here, with the
+// log written out, before anything it may use is torn down.
+int Finish(const host::HostRunner& runner, int code) {
+    if (!runner.LeftADevice())
+        return code;
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(code);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // SIGINT and SIGTERM are taken by sigwait; every thread started later inherits the mask.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Before any thread starts, so that every thread inherits the mask.
+    host::StopSignals stopSignals;
     std::signal(SIGPIPE, SIG_IGN);
 
     const host::CommandLine line = host::ReadCommandLine(argc, argv);
@@ -69,17 +87,18 @@ int main(int argc, char** argv) {
     host::HostLog log;
     log.SetVerbose(line.verbose);
     host::HostRunner runner(log, std::cout, std::cerr);
-    auto wait = [&] { WaitForStopSignal(stopSignals); };
+    ApplyCallBound(runner);
+    auto wait = [&] { stopSignals.Wait(); };
 
     if (command == "list" && words.size() == 1)
         return runner.List();
     if (command == "demo" && words.size() == 1) {
         host::DemoTraffic traffic(log);
-        return runner.Run(host::kDemoConfig, [&] {
+        return Finish(runner, runner.Run(host::kDemoConfig, stopSignals, [&] {
             traffic.Start();
             wait();
             traffic.Stop();
-        });
+        }));
     }
     if ((command == "check" || command == "run") && words.size() == 2) {
         std::string text, error;
@@ -87,7 +106,7 @@ int main(int argc, char** argv) {
             std::cerr << "ferrowind-host: " << error << "\n";
             return 1;
         }
-        return command == "check" ? runner.Check(text) : runner.Run(text, wait);
+        return command == "check" ? runner.Check(text) : Finish(runner, runner.Run(text, stopSignals, wait));
     }
     return Usage();
 }

@@ -110,6 +110,10 @@ bool CLuaVirtualMachine::OpenState() {
         lua_getfield(inner, LUA_GLOBALSINDEX, "os");
         lua_pushcfunction(inner, RefuseExit);
         lua_setfield(inner, -2, "exit");
+        // The count hook bounds every call: a script may neither remove it nor put its own in its place.
+        lua_getfield(inner, LUA_GLOBALSINDEX, "debug");
+        lua_pushcfunction(inner, KeepHook);
+        lua_setfield(inner, -2, "sethook");
         lua_pushlightuserdata(inner, const_cast<char*>(&kMachineKey));
         lua_pushlightuserdata(inner, this);
         lua_rawset(inner, LUA_REGISTRYINDEX);
@@ -130,6 +134,10 @@ CLuaVirtualMachine* CLuaVirtualMachine::MachineOf(lua_State* state) {
     CLuaVirtualMachine* machine = static_cast<CLuaVirtualMachine*>(lua_touserdata(state, -1));
     lua_pop(state, 1);
     return machine;
+}
+
+int CLuaVirtualMachine::KeepHook(lua_State*) {
+    return 0;
 }
 
 int CLuaVirtualMachine::RefuseExit(lua_State* state) {
@@ -191,7 +199,7 @@ bool CLuaVirtualMachine::RunScriptFile(const char* path) {
             succeeded = false;
         }
     };
-    return LuaRunProtected(m_state, run, this) && succeeded;
+    return LuaRunProtected(m_state, run, [this] { SaveLastError(); }) && succeeded;
 }
 
 int CLuaVirtualMachine::CallProtected(int arguments, int results) {

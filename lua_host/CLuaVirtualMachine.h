@@ -14,8 +14,8 @@ constexpr size_t kLuaStateMemoryLimit = 64u << 20;
 
 // One Lua state with the standard libraries and the global "trace"; runs script files in protected
 // mode and keeps the text of the last error. A script cannot take the process down: the state's
-// memory is capped, every call is bounded in time (GetLuaCallTimeLimit) and os.exit raises an error.
-// Used by one thread at a time.
+// memory is capped, every call is bounded in time (GetLuaCallTimeLimit) by a hook the script cannot take
+// away, and os.exit raises an error. Used by one thread at a time.
 class CLuaVirtualMachine {
 public:
     CLuaVirtualMachine();
@@ -58,6 +58,8 @@ private:
     static void CheckInterrupt(lua_State* state, lua_Debug* record);
     // The scripts' os.exit.
     static int RefuseExit(lua_State* state);
+    // The scripts' debug.sethook: accepts its arguments and leaves the machine's hook in place.
+    static int KeepHook(lua_State* state);
 
     std::optional<std::string> m_lastError;
     lua_State* m_state;

@@ -1,13 +1,5 @@
 #include "lua_host/LuaProtected.h"
 
-#include "lua_host/CLuaVirtualMachine.h"
-
-void LuaSaveProtectedError(lua_State* state, CLuaVirtualMachine* errorSink) {
-    if (errorSink)
-        errorSink->SaveLastError();
-    lua_pop(state, 1);
-}
-
 bool LuaReserveStack(lua_State* state, int slots) {
     // The step's own frame sits above ours; a margin covers it.
     int granted = 0;

@@ -106,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Runaway{"Allocates", "local s = 'x' while true do s = s .. s end", "not enough memory"},
                     Runaway{"Spins", "while true do end",
                             "%s interrupted: the script did not return in time"},
-                    Runaway{"Exits", "os.exit(3)", "%s os.exit is not available to device scripts"}),
+                    Runaway{"Exits", "os.exit(3)", "%s os.exit is not available to device scripts"},
+                    // The hook that bounds the call can be neither removed nor replaced.
+                    Runaway{"Unhooks", "debug.sethook() while true do end",
+                            "%s interrupted: the script did not return in time"},
+                    Runaway{"Rehooks", "debug.sethook(function() end, '', 0) while true do end",
+                            "%s interrupted: the script did not return in time"}),
     [](const testing::TestParamInfo<Runaway>& info) { return info.param.name; });
 
 TEST_F(LuaFixture, AHookThatTheScriptRemovedIsBackForTheNextCall) {

@@ -143,4 +143,22 @@ TEST_F(LuaFixture, AnInterruptAskedFromAnotherThreadEndsTheRunningCode) {
     EXPECT_EQ(LastError(), "Scripts\\wait.lua:2: interrupted: the script did not return in time");
 }
 
+// A script that tried to take the hook away is still ended by an interrupt from outside.
+TEST_F(LuaFixture, AnInterruptEndsCodeThatTriedToRemoveTheHook) {
+    for (const char* unhook : {"debug.sethook()", "debug.sethook(function() end, '', 0)"}) {
+        SCOPED_TRACE(unhook);
+        std::filesystem::remove(folder.Path("running"));
+        machine.CancelInterrupt();
+        std::thread asker([this] {
+            fwtest::WaitUntil([this] { return std::filesystem::exists(folder.Path("running")); });
+            machine.InterruptAfter(0);
+        });
+        EXPECT_FALSE(
+            Run("unhook", std::string(unhook) + "\nio.open('running', 'w'):close()\nwhile true do end\n"));
+        asker.join();
+        EXPECT_TRUE(machine.WasInterrupted());
+        EXPECT_EQ(LastError(), "Scripts\\unhook.lua:3: interrupted: the script did not return in time");
+    }
+}
+
 } // namespace
