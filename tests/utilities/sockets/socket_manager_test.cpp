@@ -241,7 +241,7 @@ TEST(SocketManager, SendToAllDeliversTheWholeBufferToEveryClient) {
     }
 }
 
-TEST(SocketManager, StalledClientIsDisconnectedAndSlowReadersGetEveryByte) {
+TEST(SocketManager, ClientsFarBehindTheFastestAreLetGoWithoutAGapAndTheFastOneGetsEveryByte) {
     RecordingManager manager;
     u_short port = manager.Start();
     SOCKET stalled = fwtest::ConnectToLoopback(port);
@@ -270,13 +270,13 @@ TEST(SocketManager, StalledClientIsDisconnectedAndSlowReadersGetEveryByte) {
         manager.SendToAll(data.data() + at, static_cast<int>(kChunk));
     slowReader.join();
     fastReader.join();
-    EXPECT_TRUE(slowGot == data) << slowGot.size();
     EXPECT_TRUE(fastGot == data) << fastGot.size();
-    // The stalled client was let go once, closed by the receive thread, with no gap in what it had.
-    auto gone = manager.Events(SocketEvent::Disconnected);
-    ASSERT_EQ(gone.size(), 1u);
-    EXPECT_EQ(gone[0].index, 0);
-    EXPECT_EQ(manager.Clients(), 2u);
+    // The fastest sets the pace: the other two fell behind, were let go, and closed by the receive
+    // thread, each with no gap in what it had.
+    EXPECT_LT(slowGot.size(), data.size());
+    EXPECT_TRUE(data.compare(0, slowGot.size(), slowGot) == 0);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Events(SocketEvent::Disconnected).size() == 2; }));
+    EXPECT_EQ(manager.Clients(), 1u);
     const std::string stalledGot = ReadExactly(stalled, data.size());
     EXPECT_LT(stalledGot.size(), data.size());
     EXPECT_TRUE(data.compare(0, stalledGot.size(), stalledGot) == 0);
@@ -294,10 +294,7 @@ TEST(SocketManager, ClientLeavingDuringASendDoesNotCutTheBufferShortForTheOthers
     ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 2; }));
     // More than the socket buffers hold: the send waits for both clients until one of them leaves.
     const std::string data = Pattern(16 << 20);
-    std::thread sender([&] {
-        manager.SendToAll(data.data(), static_cast<int>(data.size()));
-        manager.CloseAll();
-    });
+    std::thread sender([&] { manager.SendToAll(data.data(), static_cast<int>(data.size())); });
     // Both clients' buffers are full once what the second one holds stops growing.
     u_long before = 0;
     ASSERT_TRUE(fwtest::WaitUntil([&] {
@@ -311,6 +308,7 @@ TEST(SocketManager, ClientLeavingDuringASendDoesNotCutTheBufferShortForTheOthers
     ASSERT_TRUE(fwtest::WaitUntil([&] { return !manager.Events(SocketEvent::Disconnected).empty(); }));
     const std::string received = ReadExactly(slow, data.size());
     sender.join();
+    manager.CloseAll();
     EXPECT_TRUE(received == data) << received.size();
     closesocket(slow);
     closesocket(leaving);
