@@ -1,6 +1,7 @@
 #include "platform/sockets/SocketTestSupport.h"
 #include "support/Wait.h"
 #include "utilities/CSocketManager.h"
+#include "utilities/sockets/RecordingManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,92 +19,10 @@ using LumicUtilities::SocketEvent;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new fwtest::SocketsEnvironment);
 
-struct Event {
-    int code;
-    int index;
-    int value;
-    DWORD thread;
-    std::string data;
-    // For Disconnected: whether the entry still named a socket during the call.
-    bool socketListed;
-};
-
-// Registers what it is allowed to and records every event.
-class RecordingManager : public CSocketManager {
-public:
-    ~RecordingManager() override { CloseAll(); }
-    bool OnSocketEvent(int event, int index, INT_PTR value, int, const char* data) override {
-        Event e{event, index, static_cast<int>(value), GetCurrentThreadId(), "", false};
-        if (event == SocketEvent::DataReceived)
-            e.data.assign(data, static_cast<size_t>(value));
-        else if (data)
-            e.data = data;
-        if (event == SocketEvent::Disconnected) {
-            ListLock lock(*this);
-            e.socketListed = m_clients.at(static_cast<size_t>(index)).socket != INVALID_SOCKET;
-        }
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            events_.push_back(e);
-        }
-        if (event == SocketEvent::AcceptQuery)
-            return accept_.load();
-        if (event == SocketEvent::Accepted)
-            AddSocket(static_cast<SOCKET>(value), 0, nullptr);
-        return true;
-    }
-    std::vector<Event> Events(int code) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        std::vector<Event> found;
-        for (const Event& e : events_)
-            if (e.code == code)
-                found.push_back(e);
-        return found;
-    }
-    size_t Clients() {
-        ListLock lock(*this);
-        return m_clients.size();
-    }
-    std::string Received() {
-        std::string all;
-        for (const Event& e : Events(SocketEvent::DataReceived))
-            all += e.data;
-        return all;
-    }
-    u_short Start() {
-        SOCKET listener = CreateListenSocket(0, "127.0.0.1");
-        EXPECT_NE(listener, INVALID_SOCKET);
-        u_short port = fwtest::LocalPort(listener);
-        EXPECT_TRUE(StartAccept(listener));
-        EXPECT_TRUE(StartReceive());
-        return port;
-    }
-    std::atomic<bool> accept_{true};
-
-private:
-    std::mutex mutex_;
-    std::vector<Event> events_;
-};
-
-std::string Pattern(size_t size) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 31 + i / 251) & 0xff);
-    return data;
-}
-
-// Reads until `size` bytes arrived or the peer stops sending.
-std::string ReadExactly(SOCKET s, size_t size) {
-    std::string data;
-    char buffer[65536];
-    while (data.size() < size) {
-        int n = recv(s, buffer, sizeof(buffer), 0);
-        if (n <= 0)
-            break;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    return data;
-}
+using sockettest::Event;
+using sockettest::Pattern;
+using sockettest::ReadExactly;
+using sockettest::RecordingManager;
 
 TEST(SocketManager, ListenSocketTakesTheGivenAddressOrEveryAddress) {
     struct Case {
