@@ -202,7 +202,6 @@ bool CSocketManager::Send(const std::vector<SOCKET>* sockets, const void* data, 
         wakeReceiver = !dropped.empty();
         const bool sendHere = targets.size() - dropped.size() <= kCallerSendClients;
         std::shared_ptr<const std::vector<char>> chunk;
-        const uint64_t now = NowMs();
         for (const auto& t : targets) {
             if (t->gone)
                 continue;
@@ -220,7 +219,8 @@ bool CSocketManager::Send(const std::vector<SOCKET>* sockets, const void* data, 
                     continue;
                 }
                 taken = true;
-                if (from == length)
+                t->blocked = from < length;
+                if (!t->blocked)
                     continue;
             }
             if (!chunk) {
@@ -234,7 +234,7 @@ bool CSocketManager::Send(const std::vector<SOCKET>* sockets, const void* data, 
                 }
             }
             if (t->pieces.empty())
-                t->lastProgress = now;
+                t->lastProgress = NowMs();
             t->Append(chunk, static_cast<size_t>(from));
             taken = true;
             if (t->owner < 0)
@@ -315,7 +315,7 @@ void CSocketManager::SendThreadLoop(SocketSendThread& self) {
             }
             // A slice to each client in turn, so that clients that read alike stay alike; until every
             // one is blocked or done, or more work came in.
-            uint64_t deadline;
+            uint64_t deadline = UINT64_MAX;
             bool progress = true;
             bool dropped = false;
             while (progress && !self.wakePending.load() && !self.exit.load()) {
