@@ -156,7 +156,10 @@ bool CSocketManager::WaitForPace(std::unique_lock<std::mutex>& lock,
         size_t least = SIZE_MAX;
         for (const auto& t : targets)
             least = std::min(least, t->backlog);
-        if (targets.empty() || least <= kPaceBytes)
+        // A lone client takes each buffer before the next, as fast as it reads: nothing is copied for it
+        // while it keeps up, and the caller reads its next chunk while the rest of one goes out.
+        const size_t pace = targets.size() == 1 ? 0 : kPaceBytes;
+        if (targets.empty() || least <= pace)
             return true;
         // The fastest client's send thread wakes this wait when it is back below the pace, or gone.
         m_sendPaceWaiting = true;

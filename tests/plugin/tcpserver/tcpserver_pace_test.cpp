@@ -110,17 +110,24 @@ TEST_F(TcpServerPaceTest, SlowClientIsDroppedAndTheFastOneKeepsThePortsRate) {
     PacedReader slow{ConnectReader(), 32e3};
     ASSERT_TRUE(fwtest::WaitUntil([&] { return device->GetActiveLinkCount() == 2; }));
 
-    const std::string portData = Pattern(6'000'000, 7);
+    // Long enough for the slow client to fill what its socket holds and then its backlog.
+    const std::string portData = Pattern(10'000'000, 7);
     std::atomic<bool> stop{false};
     std::thread fastThread([&] { fast.Run(stop); });
     std::thread slowThread([&] { slow.Run(stop); });
     const auto start = Clock::now();
+    double droppedAfter = -1;
+    std::thread watching([&] {
+        if (fwtest::WaitUntil([&] { return device->GetActiveLinkCount() == 1; }, 30s))
+            droppedAfter = SecondsSince(start);
+    });
     Feed(pty, portData, kFeedRate, start);
     const double fedFor = SecondsSince(start);
     const size_t fastAtEnd = fast.count.load();
     // Dropped: the device let it go. What its socket still holds it then reads at full speed, up to
     // the end of its stream.
-    const bool slowDropped = fwtest::WaitUntil([&] { return device->GetActiveLinkCount() == 1; }, 20s);
+    watching.join();
+    const bool slowDropped = droppedAfter >= 0;
     slow.rate = 0;
     const bool slowEnded = fwtest::WaitUntil([&] { return slow.ended.load(); }, 20s);
     // The fast client then gets the rest that was still on its way.
@@ -131,8 +138,8 @@ TEST_F(TcpServerPaceTest, SlowClientIsDroppedAndTheFastOneKeepsThePortsRate) {
 
     const double scheduled = std::min<double>(portData.size(), fedFor * kFeedRate);
     std::cout << "fed " << portData.size() << " bytes in " << fedFor << " s; fast client had "
-              << fastAtEnd / scheduled << " of it when the feed ended; the slow one got " << slow.got.size()
-              << " bytes" << std::endl;
+              << fastAtEnd / scheduled << " of it when the feed ended; the slow one was dropped after "
+              << droppedAfter << " s and got " << slow.got.size() << " bytes" << std::endl;
     EXPECT_GE(static_cast<double>(fastAtEnd), 0.8 * static_cast<double>(portData.size()));
     EXPECT_LT(fedFor, portData.size() / kFeedRate / 0.8) << "the port was not read at its pace";
     EXPECT_TRUE(fast.got == portData) << fast.got.size();
