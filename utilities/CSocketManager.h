@@ -2,11 +2,14 @@
 
 #include <winsock2.h>
 
+#include "utilities/WakeSocket.h"
+
 #include <atomic>
-#include <climits>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace LumicUtilities {
@@ -22,19 +25,17 @@ struct SocketEvent {
     };
 };
 
+struct SocketOutput;
+struct SocketSendThread;
+
 // One registered client.
 struct SocketEntry {
     // INVALID_SOCKET once the connection is being closed, so nothing more is sent on it.
     SOCKET socket;
     int state;
     void* userData;
-    // The manager's own: how much of the buffer going out this client has taken, and when (steady
-    // milliseconds) it last took some.
-    static constexpr int kNothingPending = INT_MAX;
-    int sent = kNothingPending;
-    uint64_t lastProgress = 0;
-    // Its share of a buffer was cut short (a stop): nothing more goes to it, so its stream has no gap.
-    bool cutShort = false;
+    // The manager's own: what is still to go out to it.
+    std::shared_ptr<SocketOutput> output{};
 };
 
 // One listening TCP port: an accept thread takes connections, a receive thread reads every registered
@@ -53,17 +54,24 @@ public:
     bool StartReceive();
     // The index of the new entry, or -1 (the caller then still owns the socket).
     int AddSocket(SOCKET socket, int reserved, void* userData);
-    // The whole buffer to every client. With a few clients the call sends what each takes at once; what
-    // some client could not yet take (with more clients, all of it) goes out from a copy on the manager's
-    // send thread while the caller goes on, and the next call waits for it to have gone out. A client that
-    // takes nothing of a buffer for the send time-out is disconnected instead (the receive thread reports
-    // Disconnected). Once the stop flag is set nothing new is sent.
-    void SendToAll(const void* data, int length);
+    // The whole buffer to every client, in order. What a client cannot take at once waits in a backlog
+    // of its own, which the send threads empty while the caller goes on. The caller waits only while
+    // every client has more than kPaceBytes waiting, so the fastest client sets the pace (a lone client
+    // its own). A client that falls more than kBacklogBytes behind the fastest, or takes nothing for the
+    // send time-out, is disconnected (the receive thread reports Disconnected): no client is ever left
+    // with a gap in its stream. False when the stop flag cut the buffer off before any client had it;
+    // with no clients there is nothing to cut off, and the answer is true. Once the stop flag is set
+    // nothing new is sent.
+    bool SendToAll(const void* data, int length);
     // The same to the clients of an earlier ClientSockets (one that has gone since is passed by).
-    void SendTo(const std::vector<SOCKET>& sockets, const void* data, int length);
+    bool SendTo(const std::vector<SOCKET>& sockets, const void* data, int length);
     std::vector<SOCKET> ClientSockets();
-    // Stops both threads, reports ClosedByOwner for every client and closes them all.
+    // Sets the stop flag first, so no send waits any more; then stops the threads, reports
+    // ClosedByOwner for every client and closes them all.
     void CloseAll();
+    // Things an owner may want to log: a client dropped for falling behind (level 1), accepting that
+    // fails and that works again (levels 1 and 2). The text names no owner. Called without any lock.
+    virtual void OnNotice(int level, const char* text);
 
     // Guards m_clients; owners walk the list under it.
     class ListLock {
@@ -81,6 +89,10 @@ public:
 
     static constexpr DWORD kSendTimeoutMs = 5000;
     static constexpr int kReceiveChunk = 65535;
+    static constexpr size_t kBacklogBytes = 1 << 20;
+    static constexpr size_t kPaceBytes = 512 << 10;
+    static constexpr size_t kMaxSendThreads = 4;
+    static constexpr size_t kClientsPerSendThread = 64;
 
     std::vector<SocketEntry> m_clients;
     CRITICAL_SECTION m_listLock;
@@ -92,62 +104,58 @@ private:
 
     static unsigned __stdcall AcceptThreadEntry(void* manager);
     static unsigned __stdcall ReceiveThreadEntry(void* manager);
+    static unsigned __stdcall SendThreadEntry(void* thread);
     void RunThread(void (CSocketManager::*loop)());
     void AcceptThread();
     void ReceiveThread();
     // Reads every entry until it would block.
     void DrainClients(std::vector<char>& buffer);
     bool Notify(int event, int index, INT_PTR value, const char* data);
-    // The buffer to the listed clients (all when null); with `handOver` what is left goes to the send
-    // thread, else the call waits for it.
-    void Send(const std::vector<SOCKET>* sockets, const void* data, int length, bool handOver);
-    // Marks the buffer for the listed clients and gives each what it takes at once (with `handOver` only
-    // when they are few); true when some client still has some of it to take.
-    bool StartBuffer(const std::vector<SOCKET>* sockets, const char* bytes, int length, bool handOver);
-    // Sends the marked share of the buffer to every client.
-    void SendPending(const char* bytes, int length);
-    // The clients that have not yet taken the whole buffer get nothing more.
-    void CutShort(int length);
-    // Gives the send thread a copy of what is left of the buffer; false when it cannot run.
-    bool HandOver(const char* bytes, int length);
-    // One buffer goes out at a time: the turn's holder (a caller, or the send thread with the rest of a
-    // caller's buffer) alone uses the entries' send marks and the fields below.
-    void TakeSendTurn();
-    void GiveUpSendTurn();
-    // What the client takes now; true while it still has bytes to take and is not given up on.
-    bool Push(SocketEntry& entry, const char* bytes, int length, uint64_t now);
-    bool OpenWakeSocket();
-    void WakeReceiver();
+    void Notice(int level, const std::string& text);
     // Joins a thread that has ended or is ending; true when the field is free afterwards.
     bool ReapThread(HANDLE& thread, const std::atomic<DWORD>& threadId, bool wait);
     bool ThreadsRunning() const;
+
+    // The send side (CSocketManagerSend.cpp). Members named m_send* are guarded by m_sendLock.
+    bool Send(const std::vector<SOCKET>* sockets, const void* data, int length);
+    // Under m_sendLock: the caller's clients, once fewer than all are more than kPaceBytes behind.
+    bool WaitForPace(std::unique_lock<std::mutex>& lock, std::vector<std::shared_ptr<SocketOutput>>& targets);
+    std::shared_ptr<SocketOutput> TrackOutput(SOCKET s);
+    // The client's socket is about to close: nothing more goes to it.
+    void ForgetOutput(const std::shared_ptr<SocketOutput>& output);
+    // Under m_sendLock: nothing more goes to it, and its connection is ended.
+    void Drop(SocketOutput& output);
+    // Under m_sendLock: the send thread that serves it knows it has something to send.
+    void WakeSender(SocketOutput& output);
+    // Under m_sendLock: a caller waiting for the pace looks again.
+    void NotifyPace();
+    // Under m_sendLock, for the number of clients: how many send threads, and starting the missing ones.
+    size_t SendThreadsWanted() const;
+    bool EnsureSendThreads();
+    void RebalanceSendThreads();
+    void SendThreadLoop(SocketSendThread& thread);
+    enum class FlushResult { Sent, Empty, Blocked, Gone, Dropped };
+    // Sends one slice of its backlog; the thread keeps it while it has more and is not given up on.
+    // A blocked client's deadline (steady milliseconds) lowers `deadline`.
+    FlushResult Flush(SocketOutput& output, uint64_t& deadline);
+    void EndSendThreads();
 
     std::atomic<SOCKET> m_listenSocket;
     HANDLE m_receiveThread;
     HANDLE m_acceptThread;
     std::atomic<DWORD> m_receiveThreadId;
     std::atomic<DWORD> m_acceptThreadId;
-    // A datagram to it wakes the receive thread (new client, close).
-    std::atomic<SOCKET> m_wakeSocket;
-    sockaddr_in m_wakeAddress;
-    // SendToAll's hand-over to the send thread: one buffer at a time, its storage kept between buffers.
-    static unsigned __stdcall SendThreadEntry(void* manager);
-    bool StartSendThread();
-    void SendThread();
-    // Lets the buffer handed over go out, then ends the send thread.
-    void EndSendThread();
-    std::mutex m_outgoingMutex;
-    std::condition_variable m_outgoingReady;
-    std::condition_variable m_outgoingDone;
-    bool m_sending = false;
-    bool m_outgoingPending = false;
-    bool m_sendThreadExit = false;
-    // Used by the send turn's holder only.
-    std::vector<char> m_outgoing;
-    HANDLE m_sendThread = nullptr;
-    // The sender's poll set, kept between buffers.
-    std::vector<WSAPOLLFD> m_waiting;
-    bool m_dropped = false;
+    // Wakes the receive thread (new client, close).
+    WakeSocket m_receiverWake;
+    // One caller sends at a time, so every client gets the buffers in the callers' order.
+    std::mutex m_callerLock;
+    std::vector<std::shared_ptr<SocketOutput>> m_callerTargets;
+    std::mutex m_sendLock;
+    std::condition_variable m_sendProgress;
+    bool m_sendPaceWaiting = false;
+    std::vector<std::shared_ptr<SocketOutput>> m_sendOutputs;
+    std::vector<std::unique_ptr<SocketSendThread>> m_sendThreads;
+    uint64_t m_sendNextSerial = 0;
 };
 
 } // namespace LumicUtilities

@@ -141,6 +141,8 @@ bool CTcpServer::Start() {
 
 bool CTcpServer::Stop() {
     if (m_controlListener.m_active.load()) {
+        // Before the close, so a line change going to a stalled control client gives up at once.
+        m_controlListener.m_stopFlag = true;
         m_controlListener.CloseAll();
         m_controlListener.m_active = false;
     }
@@ -186,7 +188,9 @@ void CTcpServer::ComThread() {
             continue;
         const int n = static_cast<int>(reader.m_count);
         PluginLogFormat(3, "[%s] Sending from COM to TCP (%d bytes) start", m_displayName.c_str(), n);
-        SendToAll(reader.m_buffer.data(), n);
+        // A chunk that a stop cut off reached no client: it is neither reported nor counted.
+        if (!SendToAll(reader.m_buffer.data(), n))
+            continue;
         m_spies.NotifySpies(this, reader.m_buffer.data(), n, 1, "From COM port");
         PluginLogFormat(3, "[%s] Sending from COM to TCP (%d bytes) end", m_displayName.c_str(), n);
         CountSent(reader.m_count);
@@ -295,6 +299,10 @@ bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const c
         LogCurrentException(m_displayName);
     }
     return true;
+}
+
+void CTcpServer::OnNotice(int level, const char* text) {
+    PluginLog(level, FormatText("[%s] %s", m_displayName.c_str(), text));
 }
 
 void CTcpServer::ApplyControlData(const char* data, int length) {

@@ -37,6 +37,8 @@ public:
     bool RemoveSpy(IDeviceSpyInterface* spy) override { return m_spies.RemoveSpy(spy); }
 
     bool OnSocketEvent(int event, int index, INT_PTR value, int reserved, const char* data) override;
+    // The socket managers' lines (a dropped client, accepting that fails) go to the device's log.
+    void OnNotice(int level, const char* text) override;
     // Applies characters from a control client to the port's RTS and DTR.
     void ApplyControlData(const char* data, int length);
     bool IsReadOnly() const { return m_readOnly; }

@@ -40,3 +40,8 @@ bool CTcpServerControlListener::OnSocketEvent(int event, int index, INT_PTR valu
     }
     return true;
 }
+
+void CTcpServerControlListener::OnNotice(int level, const char* text) {
+    if (m_owner)
+        m_owner->OnNotice(level, text);
+}

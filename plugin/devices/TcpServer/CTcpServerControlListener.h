@@ -14,6 +14,8 @@ public:
     // Closes its clients here, while the records they hold can still be freed.
     ~CTcpServerControlListener() override;
     bool OnSocketEvent(int event, int index, INT_PTR value, int reserved, const char* data) override;
+    // Its lines go to the owner's log.
+    void OnNotice(int level, const char* text) override;
 
     std::atomic<bool> m_active; // started by Start and not yet closed by Stop
     CTcpServer* m_owner;

@@ -1,6 +1,7 @@
 #include "platform/sockets/SocketTestSupport.h"
 #include "support/Wait.h"
 #include "utilities/CSocketManager.h"
+#include "utilities/sockets/RecordingManager.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,92 +19,10 @@ using LumicUtilities::SocketEvent;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new fwtest::SocketsEnvironment);
 
-struct Event {
-    int code;
-    int index;
-    int value;
-    DWORD thread;
-    std::string data;
-    // For Disconnected: whether the entry still named a socket during the call.
-    bool socketListed;
-};
-
-// Registers what it is allowed to and records every event.
-class RecordingManager : public CSocketManager {
-public:
-    ~RecordingManager() override { CloseAll(); }
-    bool OnSocketEvent(int event, int index, INT_PTR value, int, const char* data) override {
-        Event e{event, index, static_cast<int>(value), GetCurrentThreadId(), "", false};
-        if (event == SocketEvent::DataReceived)
-            e.data.assign(data, static_cast<size_t>(value));
-        else if (data)
-            e.data = data;
-        if (event == SocketEvent::Disconnected) {
-            ListLock lock(*this);
-            e.socketListed = m_clients.at(static_cast<size_t>(index)).socket != INVALID_SOCKET;
-        }
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            events_.push_back(e);
-        }
-        if (event == SocketEvent::AcceptQuery)
-            return accept_.load();
-        if (event == SocketEvent::Accepted)
-            AddSocket(static_cast<SOCKET>(value), 0, nullptr);
-        return true;
-    }
-    std::vector<Event> Events(int code) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        std::vector<Event> found;
-        for (const Event& e : events_)
-            if (e.code == code)
-                found.push_back(e);
-        return found;
-    }
-    size_t Clients() {
-        ListLock lock(*this);
-        return m_clients.size();
-    }
-    std::string Received() {
-        std::string all;
-        for (const Event& e : Events(SocketEvent::DataReceived))
-            all += e.data;
-        return all;
-    }
-    u_short Start() {
-        SOCKET listener = CreateListenSocket(0, "127.0.0.1");
-        EXPECT_NE(listener, INVALID_SOCKET);
-        u_short port = fwtest::LocalPort(listener);
-        EXPECT_TRUE(StartAccept(listener));
-        EXPECT_TRUE(StartReceive());
-        return port;
-    }
-    std::atomic<bool> accept_{true};
-
-private:
-    std::mutex mutex_;
-    std::vector<Event> events_;
-};
-
-std::string Pattern(size_t size) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 31 + i / 251) & 0xff);
-    return data;
-}
-
-// Reads until `size` bytes arrived or the peer stops sending.
-std::string ReadExactly(SOCKET s, size_t size) {
-    std::string data;
-    char buffer[65536];
-    while (data.size() < size) {
-        int n = recv(s, buffer, sizeof(buffer), 0);
-        if (n <= 0)
-            break;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    return data;
-}
+using sockettest::Event;
+using sockettest::Pattern;
+using sockettest::ReadExactly;
+using sockettest::RecordingManager;
 
 TEST(SocketManager, ListenSocketTakesTheGivenAddressOrEveryAddress) {
     struct Case {
@@ -241,7 +160,7 @@ TEST(SocketManager, SendToAllDeliversTheWholeBufferToEveryClient) {
     }
 }
 
-TEST(SocketManager, StalledClientIsDisconnectedAndSlowReadersGetEveryByte) {
+TEST(SocketManager, ClientsFarBehindTheFastestAreLetGoWithoutAGapAndTheFastOneGetsEveryByte) {
     RecordingManager manager;
     u_short port = manager.Start();
     SOCKET stalled = fwtest::ConnectToLoopback(port);
@@ -270,13 +189,13 @@ TEST(SocketManager, StalledClientIsDisconnectedAndSlowReadersGetEveryByte) {
         manager.SendToAll(data.data() + at, static_cast<int>(kChunk));
     slowReader.join();
     fastReader.join();
-    EXPECT_TRUE(slowGot == data) << slowGot.size();
     EXPECT_TRUE(fastGot == data) << fastGot.size();
-    // The stalled client was let go once, closed by the receive thread, with no gap in what it had.
-    auto gone = manager.Events(SocketEvent::Disconnected);
-    ASSERT_EQ(gone.size(), 1u);
-    EXPECT_EQ(gone[0].index, 0);
-    EXPECT_EQ(manager.Clients(), 2u);
+    // The fastest sets the pace: the other two fell behind, were let go, and closed by the receive
+    // thread, each with no gap in what it had.
+    EXPECT_LT(slowGot.size(), data.size());
+    EXPECT_TRUE(data.compare(0, slowGot.size(), slowGot) == 0);
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Events(SocketEvent::Disconnected).size() == 2; }));
+    EXPECT_EQ(manager.Clients(), 1u);
     const std::string stalledGot = ReadExactly(stalled, data.size());
     EXPECT_LT(stalledGot.size(), data.size());
     EXPECT_TRUE(data.compare(0, stalledGot.size(), stalledGot) == 0);
@@ -294,10 +213,7 @@ TEST(SocketManager, ClientLeavingDuringASendDoesNotCutTheBufferShortForTheOthers
     ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 2; }));
     // More than the socket buffers hold: the send waits for both clients until one of them leaves.
     const std::string data = Pattern(16 << 20);
-    std::thread sender([&] {
-        manager.SendToAll(data.data(), static_cast<int>(data.size()));
-        manager.CloseAll();
-    });
+    std::thread sender([&] { manager.SendToAll(data.data(), static_cast<int>(data.size())); });
     // Both clients' buffers are full once what the second one holds stops growing.
     u_long before = 0;
     ASSERT_TRUE(fwtest::WaitUntil([&] {
@@ -311,6 +227,7 @@ TEST(SocketManager, ClientLeavingDuringASendDoesNotCutTheBufferShortForTheOthers
     ASSERT_TRUE(fwtest::WaitUntil([&] { return !manager.Events(SocketEvent::Disconnected).empty(); }));
     const std::string received = ReadExactly(slow, data.size());
     sender.join();
+    manager.CloseAll();
     EXPECT_TRUE(received == data) << received.size();
     closesocket(slow);
     closesocket(leaving);
