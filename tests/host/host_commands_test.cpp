@@ -44,7 +44,7 @@ TEST(HostCommands, CheckNamesTheFirstBadLine) {
         {"# fine\ndevice TcpServer = 5555\n", "line 2: TcpServer refused the settings \"5555\""},
         {"port COM5 = \n", "line 1:"},
         {"device Bridge = a;b\ndevice Bridge = a;b;c\n", "line 2: Bridge refused"},
-        {"pair COM70 COM71\npair COM71 COM72\n", "line 2: cannot pair COM71 with COM72"},
+        {"pair COM70 COM71\npair COM71 COM72\n", "line 2: COM71 is already named on line 1"},
         // Cut at the NUL, this line would be a TcpServer without its control port.
         {"pair COM70 COM71\ndevice TcpServer = 31001;70;v001,115200,8,0,0,1,1,10,0,0,0,0;1;127.0.0.1\0junk;0;0;31002\n"s,
          "line 2: a NUL byte: device TcpServer = "
@@ -171,7 +171,9 @@ TEST(HostCommands, ARefusedHugeLineIsEchoedCutShort) {
         escaped += "\\x01";
     const std::pair<std::string, std::string> cases[] = {
         {"device TcpServer = " + std::string(1 << 20, 'x') + "\n",
-         "ferrowind-host: line 1: TcpServer refused the settings \"" + plain + "...\"\n"},
+         "ferrowind-host: line 1: TcpServer refused the settings \"" + plain +
+             "...\": it needs at least 3 fields, DATAPORT;COM;RECORD, and has 1; see "
+             "docs/settings.md#tcpserver\n"},
         {std::string(1 << 20, '\x01') + "\n",
          "ferrowind-host: line 1: unknown entry \"" + escaped + "...\": " + escaped + "...\n"},
     };

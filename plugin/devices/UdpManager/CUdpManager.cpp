@@ -10,6 +10,7 @@
 #include "plugin/devices/UdpManager/UdpSocket.h"
 
 #include <cstring>
+#include <fw/last_error.h>
 
 namespace {
 
@@ -28,6 +29,9 @@ CUdpManager::tClient::~tClient() {
 void CUdpManager::tClient::CloseSocket() {
     if (m_socket == INVALID_SOCKET)
         return;
+    // A clean-up: the shutdown of a socket that never connected fails, and must not hide why the
+    // start failed.
+    fw::KeepLastError keep;
     shutdown(m_socket, SD_BOTH);
     closesocket(m_socket);
     m_socket = INVALID_SOCKET;
@@ -126,6 +130,7 @@ bool CUdpManager::OpenClientConnections() {
 }
 
 void CUdpManager::AbandonStart() {
+    fw::KeepLastError keep;
     CloseUdpSocket(m_listenSocket);
     for (const ClientPtr& client : m_remoteHosts)
         client->CloseSocket();
