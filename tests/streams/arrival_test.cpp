@@ -249,6 +249,9 @@ TEST(ArrivalDelivery, ACatcherThatReadsPartOfWhatWaitsIsToldAgainUntilItHasAll) 
 TEST(ArrivalDelivery, ACatcherMayDetachOrLetGoOfTheStreamFromInsideItsMessage) {
     struct LettingGo : LumicUtilities::IDataStreamMessageCatcher {
         void OnMessage(int, IDataStream* source, int, int) override {
+            // Taken, so that a stream still attached would tell of the next arrival.
+            char taken[16];
+            source->Read(taken, sizeof taken);
             source->SetMessageCatcher(nullptr);
             held.Reset(); // the last reference: the stream goes once its message has returned
             ++calls;
@@ -263,7 +266,9 @@ TEST(ArrivalDelivery, ACatcherMayDetachOrLetGoOfTheStreamFromInsideItsMessage) {
     pipe.Send("x");
     EXPECT_TRUE(WaitUntil([&] { return catcher.calls.load() == 1; }));
     pipe.Send("y");
-    // Nothing is left to deliver to: a second message would show here or under the sanitizers.
+    // Nothing is left to deliver to: a second message would show here, given time to come, or under
+    // the sanitizers.
+    EXPECT_FALSE(WaitUntil([&] { return catcher.calls.load() > 1; }, std::chrono::milliseconds(500)));
     pipe.writer->Close();
     EXPECT_EQ(catcher.calls.load(), 1);
 }
