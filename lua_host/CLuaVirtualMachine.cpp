@@ -186,7 +186,6 @@ bool CLuaVirtualMachine::RunScriptFile(const char* path) {
     bool succeeded = true;
     // The chunk's results are dropped with the step's frame, so the stack top stays where it was.
     auto run = [this, &reader, name, &succeeded](lua_State* inner) {
-        m_usedAtMemoryError = 0;
         if (lua_load(inner, ReadChunk, &reader, name) != 0 || CallProtected(0, LUA_MULTRET) != 0) {
             SaveLastError();
             succeeded = false;
@@ -209,7 +208,6 @@ int CLuaVirtualMachine::CallProtected(int arguments, int results) {
     m_lastCallHitALimit = status == LUA_ERRMEM || (status != 0 && (m_interrupted || m_exitRefused));
     m_callEndsAt = outerEndsAt;
     m_exitRefused = outerExitRefused;
-    m_usedAtMemoryError = status == LUA_ERRMEM ? m_budget.GetUsed() : 0;
     if (status == LUA_ERRMEM) {
         // What the failed call left is garbage now: give it back before the next call needs room.
         auto collect = [](lua_State* inner) { lua_gc(inner, LUA_GCCOLLECT, 0); };
@@ -231,12 +229,5 @@ void CLuaVirtualMachine::SaveLastError() {
         char text[64];
         snprintf(text, sizeof text, LUA_NUMBER_FMT, static_cast<LUAI_UACNUMBER>(lua_tonumber(m_state, -1)));
         m_lastError = std::string(text);
-    }
-    // Lua's own words do not say that the limit is the script's, not the machine's.
-    if (m_usedAtMemoryError != 0 && m_lastError) {
-        char figures[96];
-        snprintf(figures, sizeof figures, " (the script held %.1f MiB of the %zu MiB it may use)",
-                 static_cast<double>(m_usedAtMemoryError) / (1u << 20), m_budget.GetLimit() >> 20);
-        *m_lastError += figures;
     }
 }

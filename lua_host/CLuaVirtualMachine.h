@@ -72,6 +72,4 @@ private:
     ULONGLONG m_callEndsAt;
     bool m_exitRefused;
     bool m_lastCallHitALimit;
-    // What the state held when the last call ran out of its budget; 0 when it did not.
-    size_t m_usedAtMemoryError = 0;
 };

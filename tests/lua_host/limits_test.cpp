@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -52,7 +51,7 @@ private:
 struct Runaway {
     const char* name;
     const char* body;  // one line of script code that never ends well
-    const char* error; // the last error after it, "%s" standing for the file's position, "%f" for a figure
+    const char* error; // the last error after it, "%s" standing for the file's position
 };
 
 std::string Expected(const Runaway& runaway, const std::string& file) {
@@ -61,23 +60,6 @@ std::string Expected(const Runaway& runaway, const std::string& file) {
     if (at != std::string::npos)
         text.replace(at, 2, "Scripts\\" + file + ".lua:1:");
     return text;
-}
-
-// The error, with "%f" in the expected text standing for a figure such as 31.9.
-testing::AssertionResult SameError(const std::string& actual, const std::string& expected) {
-    const size_t figure = expected.find("%f");
-    bool same = actual == expected;
-    if (figure != std::string::npos) {
-        const std::string before = expected.substr(0, figure), after = expected.substr(figure + 2);
-        same = actual.size() > before.size() + after.size() &&
-               actual.compare(0, before.size(), before) == 0 &&
-               actual.compare(actual.size() - after.size(), after.size(), after) == 0 &&
-               std::regex_match(actual.substr(before.size(), actual.size() - before.size() - after.size()),
-                                std::regex("[0-9]+\\.[0-9]"));
-    }
-    if (same)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "\"" << actual << "\" is not \"" << expected << "\"";
 }
 
 class LuaRunaways : public LuaFixture, public testing::WithParamInterface<Runaway> {};
@@ -90,7 +72,7 @@ TEST_P(LuaRunaways, EndWithAnErrorAndLeaveTheStateWorking) {
     Watchdog watchdog(machine);
     const std::string top = std::string(runaway.name) + "Top";
     EXPECT_FALSE(Run(top, std::string(runaway.body) + "\n"));
-    EXPECT_TRUE(SameError(LastError(), Expected(runaway, top)));
+    EXPECT_EQ(LastError(), Expected(runaway, top));
     EXPECT_TRUE(machine.LastCallHitALimit());
 
     const std::string event = std::string(runaway.name) + "Event";
@@ -101,7 +83,7 @@ TEST_P(LuaRunaways, EndWithAnErrorAndLeaveTheStateWorking) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(script->PrepareCall("Ev"));
         EXPECT_FALSE(script->Call());
-        EXPECT_TRUE(SameError(LastError(), Expected(runaway, event)));
+        EXPECT_EQ(LastError(), Expected(runaway, event));
         EXPECT_TRUE(machine.LastCallHitALimit());
         ASSERT_TRUE(script->PrepareCall("Quick"));
         EXPECT_TRUE(script->Call());
@@ -121,8 +103,7 @@ TEST_P(LuaRunaways, EndWithAnErrorAndLeaveTheStateWorking) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LuaRunaways,
-    testing::Values(Runaway{"Allocates", "local s = 'x' while true do s = s .. s end",
-                            "not enough memory (the script held %f MiB of the 64 MiB it may use)"},
+    testing::Values(Runaway{"Allocates", "local s = 'x' while true do s = s .. s end", "not enough memory"},
                     Runaway{"Spins", "while true do end",
                             "%s interrupted: the script did not return in time"},
                     Runaway{"Exits", "os.exit(3)", "%s os.exit is not available to device scripts"}),
