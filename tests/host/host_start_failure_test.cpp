@@ -23,26 +23,6 @@ std::string TcpServerOn(int com, int port) {
            ";1;127.0.0.1;0;0;0\n";
 }
 
-// A loopback port that a socket of this process listens on.
-class BusyPort {
-public:
-    BusyPort() : m_port(fwtest::FreeLoopbackPort()), m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(m_port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_listening = ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && ::listen(m_fd, 1) == 0;
-    }
-    ~BusyPort() { ::close(m_fd); }
-    int Port() const { return m_port; }
-    bool Listening() const { return m_listening; }
-
-private:
-    int m_port;
-    int m_fd;
-    bool m_listening = false;
-};
-
 // A folder holding Scripts/NAME.lua, for a host run from it.
 class ScriptFolder {
 public:
@@ -80,21 +60,24 @@ std::vector<std::string> WithoutPrivilegedPorts() {
 }
 
 TEST(HostStartFailure, RunExitsWithTheReason) {
-    BusyPort busy;
-    ASSERT_TRUE(busy.Listening());
+    const fwtest::HeldLoopbackPort busy(true);
+    ASSERT_NE(busy.Port(), 0);
+    // Nobody listens on it, and nobody else can take it meanwhile: a connection is refused.
+    const fwtest::HeldLoopbackPort refusing(false);
+    ASSERT_NE(refusing.Port(), 0);
     hosttest::Pty locked;
     ASSERT_FALSE(locked.Path().empty());
     // Another process holds the terminal, as a second program using the port does.
     const int holder = ::open(locked.Path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    const int free1 = fwtest::FreeLoopbackPort();
     const std::string bridge = "device Bridge = memory:fail-a;memory:fail-b\n";
     // A TcpClient starts while its server is away; its script traces the stop.
     ScriptFolder scripts("function this:TcpClientDisconnected(device) trace(\"watcher stopped\") end\n");
     ASSERT_TRUE(scripts.Made());
-    const std::string kWatcher = "pair COM40 COM41\npair COM50 COM51\ndevice TcpClient = 127.0.0.1;1;50;" +
-                                 kRecord + ";1;0;" + ScriptFolder::kName + "\n";
+    const std::string kWatcher = "pair COM40 COM41\npair COM50 COM51\ndevice TcpClient = 127.0.0.1;" +
+                                 std::to_string(refusing.Port()) + ";50;" + kRecord + ";1;0;" +
+                                 ScriptFolder::kName + "\n";
     const std::string kWatcherStopped = "script: watcher stopped";
 
     struct Case {
@@ -121,11 +104,11 @@ TEST(HostStartFailure, RunExitsWithTheReason) {
          "there is no device 7",
          {},
          kWatcherStopped},
-        {"port COM42 = " + locked.Path() + "\n" + TcpServerOn(42, free1), "device 0 (",
+        {"port COM42 = " + locked.Path() + "\n" + TcpServerOn(42, refusing.Port()), "device 0 (",
          "COM42 (" + locked.Path() + "): the port is in use by another process"},
-        {TcpServerOn(5, free1), "device 0 (", "COM5 is not mapped by a port or pair line"},
+        {TcpServerOn(5, refusing.Port()), "device 0 (", "COM5 is not mapped by a port or pair line"},
         {"device Bridge = tcpx:127.0.0.1:1;memory:b\n", "device 0 (Bridge: ", "unknown stream kind \"tcpx\""},
-        {"device Bridge = tcp:127.0.0.1:" + std::to_string(free1) + ";memory:b\n", "device 0 (",
+        {"device Bridge = tcp:127.0.0.1:" + std::to_string(refusing.Port()) + ";memory:b\n", "device 0 (",
          "connection refused"},
         {"device Spy = memory:s;0\n",
          "device 0 (Spy: ", "device 0 (Spy: [Device 0] => Memory s) cannot be spied on"},

@@ -94,11 +94,11 @@ const Kind kKinds[] = {
      }},
     {"TcpListen",
      [](LumicUtilities::IDataStreamMessageCatcher* catcher) -> std::shared_ptr<Connection> {
-         const int port = fwtest::FreeLoopbackPort();
-         CRefPtr<IDataStream> stream =
-             GetDataStreamFactory()->CreateStream(("tcp-listen:127.0.0.1:" + std::to_string(port)).c_str());
-         stream->SetMessageCatcher(catcher);
-         const int peer = stream->Open() ? fwtest::ConnectLoopback(port) : -1;
+         int port = 0;
+         CRefPtr<IDataStream> stream = fwtest::OpenListeningStream(&port, catcher);
+         if (!stream)
+             return nullptr;
+         const int peer = fwtest::ConnectLoopback(port);
          return peer < 0 ? nullptr : OverTcp(stream, peer, false);
      }},
     {"Memory",

@@ -43,7 +43,7 @@ TEST_F(TcpServerPortLoss, ANewTerminalAtTheSamePathCarriesDataBothWaysWithinThre
     ASSERT_TRUE(
         pty.MapThroughLink(::testing::TempDir() + "ferrowind-" + std::to_string(getpid()) + "-" + comName));
     ASSERT_TRUE(Configure());
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     constexpr int kClients = 5;
     std::vector<SOCKET> data;
     for (int i = 0; i < kClients; ++i)
