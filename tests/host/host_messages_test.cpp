@@ -144,7 +144,9 @@ TEST(HostMessages, EveryMistakeIsToldInWords) {
         size_t at = 0;
         for (const std::string& text : c.wanted) {
             const size_t found = output.find(text, at);
-            ASSERT_NE(found, std::string::npos) << "wanted: " << text << "\n" << output;
+            EXPECT_NE(found, std::string::npos) << "wanted: " << text << "\n" << output;
+            if (found == std::string::npos)
+                break;
             at = found + text.size();
         }
         EXPECT_FALSE(std::regex_search(output, bareCode)) << output;
