@@ -2,9 +2,13 @@
 
 #include "host/EchoedText.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <fw/ports.h>
+#include <map>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace host {
 
@@ -18,9 +22,16 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-bool IsPortName(const std::string& name) {
-    return name.size() > 3 && name.compare(0, 3, "COM") == 0 &&
-           name.find_first_not_of("0123456789", 3) == std::string::npos && name.size() <= 8;
+constexpr size_t kMaxPortDigits = 5;
+
+// Why a name is no port name; empty when it is one.
+std::string PortNameProblem(const std::string& name) {
+    if (name.size() <= 3 || name.compare(0, 3, "COM") != 0 ||
+        name.find_first_not_of("0123456789", 3) != std::string::npos)
+        return "a port name is COM and a number";
+    if (name.size() - 3 > kMaxPortDigits)
+        return EchoedText(name) + ": the number is out of range (COM0 to COM99999)";
+    return {};
 }
 
 // "KEYWORD NAME = VALUE": the name and the value, trimmed.
@@ -48,6 +59,7 @@ bool ParseConfig(const std::string& text, Config* config, std::string* error) {
     std::istringstream lines(text);
     std::string raw;
     int number = 0;
+    std::map<std::string, int> namedOn; // a port name and the line that named it
     while (std::getline(lines, raw)) {
         ++number;
         const std::string trimmed = Trim(StripComment(raw));
@@ -74,19 +86,32 @@ bool ParseConfig(const std::string& text, Config* config, std::string* error) {
             if (keyword == "port") {
                 if (!SplitAssignment(uncommented, &entry.first, &entry.second) || entry.second.empty())
                     return fail("expected \"port COMn = PATH\"");
-                if (!IsPortName(entry.first))
-                    return fail("a port name is COM and a number");
+                if (const std::string problem = PortNameProblem(entry.first); !problem.empty())
+                    return fail(problem);
                 entry.kind = ConfigEntry::Port;
             } else if (keyword == "pair") {
                 std::istringstream names(uncommented);
                 std::string extra;
                 if (!(names >> entry.first >> entry.second) || (names >> extra))
                     return fail("expected \"pair COMa COMb\"");
-                if (!IsPortName(entry.first) || !IsPortName(entry.second) || entry.first == entry.second)
+                for (const std::string& name : {entry.first, entry.second})
+                    if (const std::string problem = PortNameProblem(name); !problem.empty())
+                        return fail(problem);
+                if (entry.first == entry.second)
                     return fail("a pair joins two different COM ports");
                 entry.kind = ConfigEntry::Pair;
             } else {
                 return fail("unknown entry \"" + EchoedText(keyword) + "\"");
+            }
+            // A later line naming the port again would quietly win over the earlier one.
+            std::vector<std::string> names = {entry.first};
+            if (entry.kind == ConfigEntry::Pair)
+                names.push_back(entry.second);
+            for (const std::string& name : names) {
+                const auto earlier = namedOn.find(name);
+                if (earlier != namedOn.end())
+                    return fail(name + " is already named on line " + std::to_string(earlier->second));
+                namedOn[name] = number;
             }
         }
         config->entries.push_back(entry);
@@ -95,9 +120,16 @@ bool ParseConfig(const std::string& text, Config* config, std::string* error) {
 }
 
 bool ReadConfigFile(const char* path, std::string* text, std::string* error) {
+    // A directory opens as a stream that reads nothing, which would pass for an empty file.
+    struct stat info {};
+    if (::stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
+        *error = EchoedText(path) + " is a directory";
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
-        *error = std::string("cannot read ") + path;
+        const int why = errno;
+        *error = "cannot read " + EchoedText(path) + (why ? std::string(": ") + std::strerror(why) : "");
         return false;
     }
     std::ostringstream content;

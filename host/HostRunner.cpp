@@ -1,8 +1,13 @@
 #include "host/HostRunner.h"
 
-#include "host/PortPathCheck.h"
 #include "host/EchoedText.h"
+#include "host/PortPathCheck.h"
+#include "host/SettingsRules.h"
 
+#include <fw/last_error.h>
+#include <windows.h>
+
+#include <map>
 #include <ostream>
 
 namespace host {
@@ -60,6 +65,7 @@ bool HostRunner::Configure(const std::string& configText) {
         m_err << "ferrowind-host: line " << entry.line << ": " << why << "\n";
         return false;
     };
+    std::map<int, size_t> portUsers; // a COM number and the device that uses it
     for (const ConfigEntry& entry : config.entries) {
         switch (entry.kind) {
         case ConfigEntry::Port:
@@ -81,8 +87,23 @@ bool HostRunner::Configure(const std::string& configText) {
             if (!device)
                 return fail(entry, "the " + EchoedText(entry.first) + " factory made no device");
             if (!device->SetSettings(entry.second.c_str()))
-                return fail(entry,
-                            entry.first + " refused the settings \"" + EchoedText(entry.second) + "\"");
+                return fail(entry, entry.first + " refused the settings \"" + EchoedText(entry.second) +
+                                       "\": " + WhyRefused(entry.first, entry.second));
+            const std::string unusable = UnusableField(entry.first, entry.second);
+            if (!unusable.empty())
+                return fail(entry, entry.first + ": " + unusable);
+            // Ports open exclusively: a second device on a port could never start.
+            for (int port : PortsNamed(entry.first, entry.second)) {
+                const auto user = portUsers.find(port);
+                if (user != portUsers.end())
+                    return fail(entry,
+                                "COM" + std::to_string(port) + " is already used by " +
+                                    (user->second == m_devices.size()
+                                         ? std::string("this device")
+                                         : "device " + std::to_string(user->second) + " (" +
+                                               EchoedText(m_devices[user->second]->GetDisplayName()) + ")"));
+                portUsers[port] = m_devices.size();
+            }
             m_out << "device " << m_devices.size() << ": " << device->GetDisplayName() << "\n";
             m_devices.push_back(device);
             break;

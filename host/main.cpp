@@ -23,7 +23,10 @@
 
 namespace {
 
-int Usage() {
+// The usage, after what was not understood when that can be told.
+int Usage(const std::string& mistake) {
+    if (!mistake.empty())
+        std::cerr << "ferrowind-host: " << mistake << "\n";
     std::cerr << host::kUsage;
     return 2;
 }
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
         std::cout << host::VersionText() << "\n";
         return 0;
     case host::CommandLine::Mistake:
-        return Usage();
+        return Usage(line.mistake);
     case host::CommandLine::Command:
         break;
     }
@@ -108,5 +111,5 @@ int main(int argc, char** argv) {
         }
         return command == "check" ? runner.Check(text) : Finish(runner, runner.Run(text, stopSignals, wait));
     }
-    return Usage();
+    return Usage(host::CommandMistake(words));
 }

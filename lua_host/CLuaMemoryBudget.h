@@ -12,9 +12,6 @@ public:
     // The allocator for lua_newstate, with the budget as its user data.
     static void* Allocate(void* budget, void* block, size_t oldSize, size_t newSize);
 
-    size_t GetUsed() const { return m_used; }
-    size_t GetLimit() const { return m_limit; }
-
 private:
     CLuaMemoryBudget(const CLuaMemoryBudget&) = delete;
     CLuaMemoryBudget& operator=(const CLuaMemoryBudget&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -36,8 +37,15 @@ bool Resolve(const std::string& host, uint16_t port, sockaddr_in* address, std::
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
-        *error = "unknown host " + host;
+    const int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    if (status != 0 || !found) {
+        // The resolver's own reason, in lower case as the other reasons read: a name not known reads
+        // otherwise than a name server away.
+        std::string reason = status == 0            ? "no address"
+                             : status == EAI_SYSTEM ? std::strerror(errno)
+                                                    : gai_strerror(status);
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+        *error = host + ": " + reason;
         return false;
     }
     address->sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;

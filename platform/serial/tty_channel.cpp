@@ -130,8 +130,11 @@ bool TtyChannel::ApplyState(const DCB& dcb) {
     if (::tcgetattr(fd_, &t) != 0)
         return FailErrno();
     speed_t speed;
-    if (!SpeedOf(dcb.BaudRate, speed))
-        return Fail(ERROR_INVALID_PARAMETER);
+    if (!SpeedOf(dcb.BaudRate, speed)) {
+        fw_SetLastErrorText(ERROR_INVALID_PARAMETER,
+                            "the port does not take " + std::to_string(dcb.BaudRate) + " baud");
+        return false;
+    }
     ::cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cc[VMIN] = 1;
@@ -154,7 +157,9 @@ bool TtyChannel::ApplyState(const DCB& dcb) {
         t.c_cflag |= CS8;
         break;
     default:
-        return Fail(ERROR_INVALID_PARAMETER);
+        fw_SetLastErrorText(ERROR_INVALID_PARAMETER,
+                            "the port does not take " + std::to_string(dcb.ByteSize) + " data bits");
+        return false;
     }
     t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
     switch (dcb.Parity) {

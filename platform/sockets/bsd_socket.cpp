@@ -264,7 +264,8 @@ std::string FormatAddress(uint32_t address) {
     return text;
 }
 
-ResolveFailure Resolve(const char* name, std::string* canonicalName, std::vector<uint32_t>* addresses) {
+ResolveFailure Resolve(const char* name, std::string* canonicalName, std::vector<uint32_t>* addresses,
+                       std::string* reason) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_flags = AI_CANONNAME;
@@ -273,6 +274,8 @@ ResolveFailure Resolve(const char* name, std::string* canonicalName, std::vector
     if (status != 0 || !found) {
         if (found)
             ::freeaddrinfo(found);
+        if (reason)
+            *reason = status == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(status);
         if (status == EAI_AGAIN)
             return ResolveFailure::TryAgain;
         if (status == EAI_FAIL || status == EAI_MEMORY || status == EAI_SYSTEM)

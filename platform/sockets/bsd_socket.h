@@ -79,6 +79,8 @@ std::string FormatAddress(uint32_t address);
 
 // Name resolution to IPv4 addresses; 0 or a resolver failure kind.
 enum class ResolveFailure { None, NotFound, TryAgain, NoRecovery };
-ResolveFailure Resolve(const char* name, std::string* canonicalName, std::vector<uint32_t>* addresses);
+// `reason`, when given, gets the resolver's own words for a failure.
+ResolveFailure Resolve(const char* name, std::string* canonicalName, std::vector<uint32_t>* addresses,
+                       std::string* reason = nullptr);
 
 } // namespace fw::bsd

@@ -1,6 +1,8 @@
 // Address texts and host names.
 #include "sockets/winsock_internal.h"
 
+#include <cctype>
+#include <fw/last_error.h>
 #include <string>
 #include <vector>
 
@@ -42,17 +44,17 @@ hostent* gethostbyname(const char* name) {
     thread_local Result result;
     std::string canonical;
     std::vector<uint32_t> addresses;
-    switch (fw::bsd::Resolve(name, &canonical, &addresses)) {
-    case fw::bsd::ResolveFailure::None:
-        break;
-    case fw::bsd::ResolveFailure::TryAgain:
-        WSASetLastError(WSATRY_AGAIN);
-        return nullptr;
-    case fw::bsd::ResolveFailure::NoRecovery:
-        WSASetLastError(WSANO_RECOVERY);
-        return nullptr;
-    default:
-        WSASetLastError(WSAHOST_NOT_FOUND);
+    std::string reason;
+    const fw::bsd::ResolveFailure failure = fw::bsd::Resolve(name, &canonical, &addresses, &reason);
+    if (failure != fw::bsd::ResolveFailure::None) {
+        const int code = failure == fw::bsd::ResolveFailure::TryAgain     ? WSATRY_AGAIN
+                         : failure == fw::bsd::ResolveFailure::NoRecovery ? WSANO_RECOVERY
+                                                                          : WSAHOST_NOT_FOUND;
+        // The resolver's words, in lower case as the platform's other reasons read.
+        if (!reason.empty())
+            reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+        fw_SetLastErrorText(static_cast<DWORD>(code),
+                            reason.empty() ? std::string() : name + (": " + reason));
         return nullptr;
     }
     result.name = canonical;

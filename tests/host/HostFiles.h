@@ -1,9 +1,14 @@
 // What the host's end-to-end tests share: the binary, configuration files and pseudo-terminals.
 #pragma once
 
+#include "support/PortNumbers.h"
 #include "support/Subprocess.h"
+#include "support/Wait.h"
 
+#include <cstdio>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <stdlib.h>
 #include <string>
 #include <unistd.h>
@@ -22,6 +27,29 @@ inline std::string WriteConfig(const std::string& text) {
         path[0] = '\0';
     ::close(fd);
     return path;
+}
+
+// `run` on the configuration that `makeConfig` writes, with the ports it takes afresh each time, until
+// the host starts its devices without finding a port taken meanwhile by another program: the host
+// once it prints "host running" (or fails otherwise), and the configuration's path, for the caller
+// to remove.
+inline std::unique_ptr<fwtest::Subprocess> RunWithFreshPorts(const std::function<std::string()>& makeConfig,
+                                                             std::string* path) {
+    std::unique_ptr<fwtest::Subprocess> host;
+    for (int attempt = 1;; ++attempt) {
+        *path = WriteConfig(makeConfig());
+        host = std::make_unique<fwtest::Subprocess>(std::vector<std::string>{Host(), "run", *path});
+        fwtest::WaitUntil([&] {
+            const std::string& output = host->Output();
+            return output.find("host running") != std::string::npos ||
+                   output.find("did not start") != std::string::npos;
+        });
+        if (attempt == fwtest::kPortTries ||
+            host->Output().find("address already in use") == std::string::npos)
+            return host;
+        host->Wait();
+        std::remove(path->c_str());
+    }
 }
 
 // The far end of a pseudo-terminal; its slave is a terminal a port line may name.

@@ -44,7 +44,7 @@ TEST(HostCommands, CheckNamesTheFirstBadLine) {
         {"# fine\ndevice TcpServer = 5555\n", "line 2: TcpServer refused the settings \"5555\""},
         {"port COM5 = \n", "line 1:"},
         {"device Bridge = a;b\ndevice Bridge = a;b;c\n", "line 2: Bridge refused"},
-        {"pair COM70 COM71\npair COM71 COM72\n", "line 2: cannot pair COM71 with COM72"},
+        {"pair COM70 COM71\npair COM71 COM72\n", "line 2: COM71 is already named on line 1"},
         // Cut at the NUL, this line would be a TcpServer without its control port.
         {"pair COM70 COM71\ndevice TcpServer = 31001;70;v001,115200,8,0,0,1,1,10,0,0,0,0;1;127.0.0.1\0junk;0;0;31002\n"s,
          "line 2: a NUL byte: device TcpServer = "
@@ -171,7 +171,9 @@ TEST(HostCommands, ARefusedHugeLineIsEchoedCutShort) {
         escaped += "\\x01";
     const std::pair<std::string, std::string> cases[] = {
         {"device TcpServer = " + std::string(1 << 20, 'x') + "\n",
-         "ferrowind-host: line 1: TcpServer refused the settings \"" + plain + "...\"\n"},
+         "ferrowind-host: line 1: TcpServer refused the settings \"" + plain +
+             "...\": it needs at least 3 fields, DATAPORT;COM;RECORD, and has 1; see "
+             "docs/settings.md#tcpserver\n"},
         {std::string(1 << 20, '\x01') + "\n",
          "ferrowind-host: line 1: unknown entry \"" + escaped + "...\": " + escaped + "...\n"},
     };
@@ -205,8 +207,40 @@ TEST(HostCommands, RunStopsOnSigterm) {
 
 } // namespace
 
+// How to start a program in a network namespace of its own, with its loopback up, where no other
+// program holds a port; empty when this process may not make one.
+std::vector<std::string> InOwnNetwork() {
+    if (::geteuid() != 0 || ::access("/usr/bin/unshare", X_OK) != 0)
+        return {};
+    std::vector<std::string> prefix = {"/usr/bin/unshare", "-n", "--",
+                                       "/bin/sh",          "-c", "ip link set lo up && exec \"$0\" \"$@\""};
+    std::vector<std::string> probe = prefix;
+    probe.push_back("/bin/true");
+    std::string output;
+    return RunToEnd(probe, &output) == 0 ? prefix : std::vector<std::string>{};
+}
+
+bool LoopbackPortFree(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return free;
+}
+
+// The demo listens on the fixed ports 5555 and 5557.
 TEST(HostCommands, DemoRunsAndStopsOnSigint) {
-    fwtest::Subprocess host({Host(), "demo"});
+    std::vector<std::string> argv = InOwnNetwork();
+    if (argv.empty() && !(LoopbackPortFree(5555) && LoopbackPortFree(5557)))
+        GTEST_SKIP() << "no network namespace can be made here, and another program holds 5555 or 5557";
+    argv.push_back(Host());
+    argv.push_back("demo");
+    fwtest::Subprocess host(argv);
     ASSERT_TRUE(host.WaitForOutput("host running")) << host.Output();
     host.Signal(SIGINT);
     EXPECT_EQ(host.Wait(), 0) << host.Output();
@@ -215,35 +249,38 @@ TEST(HostCommands, DemoRunsAndStopsOnSigint) {
 // Every device type at once through the host: all start, and SIGTERM stops and releases them cleanly.
 TEST(HostCommands, AllSevenTypesStartAndStop) {
     const std::string record = "v001,115200,8,0,0,1,1,10,0,0,0,0";
-    const std::string server = std::to_string(fwtest::FreeLoopbackPort());
-    const std::string control = std::to_string(fwtest::FreeLoopbackPort());
-    const std::string listen = std::to_string(fwtest::FreeLoopbackPort());
-    const std::string udpLocal = std::to_string(fwtest::FreeLoopbackPort(SOCK_DGRAM));
-    const std::string udpRemote = std::to_string(fwtest::FreeLoopbackPort(SOCK_DGRAM));
-    const std::string simpleLocal = std::to_string(fwtest::FreeLoopbackPort(SOCK_DGRAM));
-    const std::string path = WriteConfig(
-        "pair COM80 COM81\npair COM82 COM83\npair COM84 COM85\npair COM86 COM87\npair COM88 COM89\n"
-        "pair COM90 COM91\n"
-        "device TcpServer = " +
-        server + ";80;" + record + ";1;127.0.0.1;0;0;" + control +
-        "\n"
-        "device TcpClient = 127.0.0.1;" +
-        server + ";82;" + record +
-        ";1;0;;0;0;0\n"
-        "device Serial Redirector = 84;" +
-        record + ";86;" + record +
-        ";1\n"
-        "device UDP Manager = " +
-        udpLocal + ";88;" + record + ";127.0.0.1 : " + udpRemote +
-        "\n"
-        "device Simple UDP Manager = " +
-        simpleLocal + ";90;" + record +
-        ";\n"
-        "device Bridge = bridge_001,memory:all-seven,0,;bridge_001,tcp-listen:127.0.0.1:" +
-        listen +
-        ",0,\n"
-        "device Spy = memory:all-seven-spy;0\n");
-    fwtest::Subprocess host({Host(), "run", path});
+    auto config = [&] {
+        const std::string server = std::to_string(fwtest::FreeLoopbackPort());
+        const std::string control = std::to_string(fwtest::FreeLoopbackPort());
+        const std::string listen = std::to_string(fwtest::FreeLoopbackPort());
+        const std::string udpLocal = std::to_string(fwtest::FreeLoopbackPort(SOCK_DGRAM));
+        const std::string udpRemote = std::to_string(fwtest::FreeLoopbackPort(SOCK_DGRAM));
+        const std::string simpleLocal = std::to_string(fwtest::FreeLoopbackPort(SOCK_DGRAM));
+        return "pair COM80 COM81\npair COM82 COM83\npair COM84 COM85\npair COM86 COM87\npair COM88 COM89\n"
+               "pair COM90 COM91\n"
+               "device TcpServer = " +
+               server + ";80;" + record + ";1;127.0.0.1;0;0;" + control +
+               "\n"
+               "device TcpClient = 127.0.0.1;" +
+               server + ";82;" + record +
+               ";1;0;;0;0;0\n"
+               "device Serial Redirector = 84;" +
+               record + ";86;" + record +
+               ";1\n"
+               "device UDP Manager = " +
+               udpLocal + ";88;" + record + ";127.0.0.1 : " + udpRemote +
+               "\n"
+               "device Simple UDP Manager = " +
+               simpleLocal + ";90;" + record +
+               ";\n"
+               "device Bridge = bridge_001,memory:all-seven,0,;bridge_001,tcp-listen:127.0.0.1:" +
+               listen +
+               ",0,\n"
+               "device Spy = memory:all-seven-spy;0\n";
+    };
+    std::string path;
+    const std::unique_ptr<fwtest::Subprocess> running = hosttest::RunWithFreshPorts(config, &path);
+    fwtest::Subprocess& host = *running;
     ASSERT_TRUE(host.WaitForOutput("host running")) << host.Output();
     for (const char* name : {"[TcpServer: ", "[TcpClient: ", "[Redirector: ", "[UdpManager: ",
                              "[SimpleUdpManager: ", "[Bridge: ", "[Spy: "})

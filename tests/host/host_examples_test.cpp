@@ -180,6 +180,33 @@ TEST(HostExamplesCover, TcpClientScriptsCompile) {
     EXPECT_GT(scripts, 0);
 }
 
+// A transformer list that does not read gives no transformers, silently, and `check` passes it: the
+// settings page writes a list it read back unchanged, and one it did not as two disabled transformers.
+TEST(HostExamplesCover, TransformerListsAreRead) {
+    int lists = 0;
+    for (const Sample& sample : AllSamples())
+        for (const std::string& line : DeviceLines(sample.text)) {
+            if (DeviceType(line) != "Bridge")
+                continue;
+            const std::string settings = line.substr(line.find(" = ") + 3);
+            std::string output;
+            ASSERT_EQ(fwtest::RunToEnd({hosttest::Host(), "page", "Bridge", settings}, &output), 0) << output;
+            const size_t written = output.find("settings: ");
+            ASSERT_NE(written, std::string::npos) << output;
+            const std::string back = output.substr(written + 10, output.find('\n', written) - written - 10);
+            std::istringstream given(settings), got(back);
+            for (std::string endpoint, returned;
+                 std::getline(given, endpoint, ';') && std::getline(got, returned, ';');) {
+                // "bridge_001,STREAM,READONLY,LIST" with a list in it.
+                if (std::count(endpoint.begin(), endpoint.end(), ',') != 3 || endpoint.back() == ',')
+                    continue;
+                EXPECT_EQ(returned, endpoint) << sample.name;
+                ++lists;
+            }
+        }
+    EXPECT_GT(lists, 0);
+}
+
 TEST(HostExamplesCover, ReferenceShowsTheExampleScript) {
     const std::vector<std::string> scripts = ReferenceBlocks("lua");
     ASSERT_EQ(scripts.size(), 1u);

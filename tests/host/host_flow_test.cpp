@@ -1,5 +1,6 @@
 // The host with a Bridge whose receiver never reads: the sender is slowed by TCP's own flow control,
 // the host's memory stays bounded, and SIGTERM still ends it at once.
+#include "HostFiles.h"
 #include "support/DataVolume.h"
 #include "support/PosixPorts.h"
 #include "support/Subprocess.h"
@@ -20,15 +21,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 TEST(HostFlow, ReceiverThatNeverReadsKeepsMemoryBoundedAndSigtermEndsTheHost) {
-    const int port1 = fwtest::FreeLoopbackPort();
-    const int port2 = fwtest::FreeLoopbackPort();
-    char path[] = "/tmp/fw-host-flow-XXXXXX";
-    const int file = mkstemp(path);
-    const std::string config = "device Bridge = tcp-listen:127.0.0.1:" + std::to_string(port1) +
-                               ";tcp-listen:127.0.0.1:" + std::to_string(port2) + "\n";
-    ASSERT_EQ(::write(file, config.data(), config.size()), static_cast<ssize_t>(config.size()));
-    ::close(file);
-    fwtest::Subprocess host({fwtest::BinDir() + "/ferrowind-host", "run", path});
+    int port1 = 0, port2 = 0;
+    std::string path;
+    const std::unique_ptr<fwtest::Subprocess> running = hosttest::RunWithFreshPorts(
+        [&] {
+            port1 = fwtest::FreeLoopbackPort();
+            port2 = fwtest::FreeLoopbackPort();
+            return "device Bridge = tcp-listen:127.0.0.1:" + std::to_string(port1) +
+                   ";tcp-listen:127.0.0.1:" + std::to_string(port2) + "\n";
+        },
+        &path);
+    fwtest::Subprocess& host = *running;
     ASSERT_TRUE(host.WaitForOutput("Initialization...OK")) << host.Output();
 
     const int receiver = fwtest::ConnectLoopback(port2, 4096);
@@ -65,7 +68,7 @@ TEST(HostFlow, ReceiverThatNeverReadsKeepsMemoryBoundedAndSigtermEndsTheHost) {
     }
     ::close(sender);
     ::close(receiver);
-    std::remove(path);
+    std::remove(path.c_str());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,12 +68,20 @@ TEST(HostOptions, VerboseStandsAnywhere) {
 
 TEST(HostOptions, AMistakeGivesTheUsageOnStandardError) {
     const std::string help = RunHost("--help").out;
-    for (const char* words :
-         {"", "--bogus", "list --bogus", "-x check /nonexistent", "frobnicate", "list extra"}) {
+    // What was not understood comes first, where it can be told, then the usage.
+    const std::pair<const char*, std::string> cases[] = {
+        {"", ""},
+        {"--bogus", "ferrowind-host: unknown option \"--bogus\"\n"},
+        {"list --bogus", "ferrowind-host: unknown option \"--bogus\"\n"},
+        {"-x check /nonexistent", "ferrowind-host: unknown option \"-x\"\n"},
+        {"frobnicate", "ferrowind-host: unknown command \"frobnicate\"\n"},
+        {"list extra", "ferrowind-host: list takes no arguments\n"},
+    };
+    for (const auto& [words, mistake] : cases) {
         const Outcome outcome = RunHost(words);
         EXPECT_EQ(outcome.code, 2) << words;
         EXPECT_EQ(outcome.out, "") << words;
-        EXPECT_EQ(outcome.err, help) << words;
+        EXPECT_EQ(outcome.err, mistake + help) << words;
     }
 }
 

@@ -5,8 +5,10 @@
 #include "support/Subprocess.h"
 
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -21,24 +23,30 @@ std::string TcpServerOn(int com, int port) {
            ";1;127.0.0.1;0;0;0\n";
 }
 
-// A loopback port that a socket of this process listens on.
-class BusyPort {
+// A folder holding Scripts/NAME.lua, for a host run from it.
+class ScriptFolder {
 public:
-    BusyPort() : m_port(fwtest::FreeLoopbackPort()), m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(m_port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_listening = ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && ::listen(m_fd, 1) == 0;
+    static constexpr const char* kName = "Watcher";
+    explicit ScriptFolder(const std::string& script) {
+        char folder[] = "/tmp/fw-host-scripts-XXXXXX";
+        if (!::mkdtemp(folder))
+            return;
+        m_folder = folder;
+        ::mkdir((m_folder + "/Scripts").c_str(), 0700);
+        std::ofstream(m_folder + "/Scripts/" + kName + ".lua") << script;
     }
-    ~BusyPort() { ::close(m_fd); }
-    int Port() const { return m_port; }
-    bool Listening() const { return m_listening; }
+    ~ScriptFolder() {
+        if (m_folder.empty())
+            return;
+        std::remove((m_folder + "/Scripts/" + kName + ".lua").c_str());
+        ::rmdir((m_folder + "/Scripts").c_str());
+        ::rmdir(m_folder.c_str());
+    }
+    bool Made() const { return !m_folder.empty() && ::access((m_folder + "/Scripts").c_str(), W_OK) == 0; }
+    const std::string& Folder() const { return m_folder; }
 
 private:
-    int m_port;
-    int m_fd;
-    bool m_listening = false;
+    std::string m_folder;
 };
 
 // How the host is started so that a port below 1024 is refused to it, also when the tests run as root:
@@ -52,23 +60,32 @@ std::vector<std::string> WithoutPrivilegedPorts() {
 }
 
 TEST(HostStartFailure, RunExitsWithTheReason) {
-    BusyPort busy;
-    ASSERT_TRUE(busy.Listening());
+    const fwtest::HeldLoopbackPort busy(true);
+    ASSERT_NE(busy.Port(), 0);
+    // Nobody listens on it, and nobody else can take it meanwhile: a connection is refused.
+    const fwtest::HeldLoopbackPort refusing(false);
+    ASSERT_NE(refusing.Port(), 0);
     hosttest::Pty locked;
     ASSERT_FALSE(locked.Path().empty());
     // Another process holds the terminal, as a second program using the port does.
     const int holder = ::open(locked.Path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
-    const int free1 = fwtest::FreeLoopbackPort();
-    const int free2 = fwtest::FreeLoopbackPort();
     const std::string bridge = "device Bridge = memory:fail-a;memory:fail-b\n";
+    // A TcpClient starts while its server is away; its script traces the stop.
+    ScriptFolder scripts("function this:TcpClientDisconnected(device) trace(\"watcher stopped\") end\n");
+    ASSERT_TRUE(scripts.Made());
+    const std::string kWatcher = "pair COM40 COM41\npair COM50 COM51\ndevice TcpClient = 127.0.0.1;" +
+                                 std::to_string(refusing.Port()) + ";50;" + kRecord + ";1;0;" +
+                                 ScriptFolder::kName + "\n";
+    const std::string kWatcherStopped = "script: watcher stopped";
 
     struct Case {
         std::string config;
         std::string failed; // "device N (NAME" of the device that did not start
         std::string reason;
         std::vector<std::string> prefix = {}; // what the host is started under
+        std::string stopped = "";             // printed after the failure by a device started before it
     };
     std::vector<Case> cases = {
         {"pair COM40 COM41\n" + TcpServerOn(40, busy.Port()),
@@ -76,13 +93,22 @@ TEST(HostStartFailure, RunExitsWithTheReason) {
         // A clean-up after the failing call does not hide its reason.
         {"pair COM40 COM41\n" + bridge + TcpServerOn(41, busy.Port()), "device 1 (",
          "address already in use"},
-        {"pair COM40 COM41\n" + TcpServerOn(40, free1) + TcpServerOn(40, free2), "device 1 (",
-         "COM40: the port is in use by another process"},
-        {"port COM42 = " + locked.Path() + "\n" + TcpServerOn(42, free1), "device 0 (",
+        // The device started before the failing one is stopped again: its script hears of the stop.
+        {kWatcher + TcpServerOn(41, busy.Port()),
+         "device 1 (",
+         "address already in use",
+         {},
+         kWatcherStopped},
+        {kWatcher + "device Spy = memory:s;7\n",
+         "device 1 (Spy: ",
+         "there is no device 7",
+         {},
+         kWatcherStopped},
+        {"port COM42 = " + locked.Path() + "\n" + TcpServerOn(42, refusing.Port()), "device 0 (",
          "COM42 (" + locked.Path() + "): the port is in use by another process"},
-        {TcpServerOn(5, free1), "device 0 (", "COM5 is not mapped by a port or pair line"},
+        {TcpServerOn(5, refusing.Port()), "device 0 (", "COM5 is not mapped by a port or pair line"},
         {"device Bridge = tcpx:127.0.0.1:1;memory:b\n", "device 0 (Bridge: ", "unknown stream kind \"tcpx\""},
-        {"device Bridge = tcp:127.0.0.1:" + std::to_string(free1) + ";memory:b\n", "device 0 (",
+        {"device Bridge = tcp:127.0.0.1:" + std::to_string(refusing.Port()) + ";memory:b\n", "device 0 (",
          "connection refused"},
         {"device Spy = memory:s;0\n",
          "device 0 (Spy: ", "device 0 (Spy: [Device 0] => Memory s) cannot be spied on"},
@@ -97,7 +123,9 @@ TEST(HostStartFailure, RunExitsWithTheReason) {
 
     for (const Case& c : cases) {
         const std::string path = WriteConfig(c.config);
-        std::vector<std::string> argv = c.prefix;
+        // Run where the scripts are.
+        std::vector<std::string> argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", scripts.Folder()};
+        argv.insert(argv.end(), c.prefix.begin(), c.prefix.end());
         argv.insert(argv.end(), {Host(), "run", path});
         std::string output;
         EXPECT_EQ(fwtest::RunToEnd(argv, &output, 10000), 1) << c.config << output;
@@ -106,6 +134,9 @@ TEST(HostStartFailure, RunExitsWithTheReason) {
         const std::string rest = output.substr(line, output.find('\n', line) - line);
         EXPECT_NE(rest.find(") did not start: " + c.reason), std::string::npos) << rest;
         EXPECT_EQ(output.find("host running"), std::string::npos) << output;
+        if (!c.stopped.empty()) {
+            EXPECT_NE(output.find(c.stopped, line), std::string::npos) << output;
+        }
         std::remove(path.c_str());
     }
     ::close(holder);

@@ -94,11 +94,11 @@ const Kind kKinds[] = {
      }},
     {"TcpListen",
      [](LumicUtilities::IDataStreamMessageCatcher* catcher) -> std::shared_ptr<Connection> {
-         const int port = fwtest::FreeLoopbackPort();
-         CRefPtr<IDataStream> stream =
-             GetDataStreamFactory()->CreateStream(("tcp-listen:127.0.0.1:" + std::to_string(port)).c_str());
-         stream->SetMessageCatcher(catcher);
-         const int peer = stream->Open() ? fwtest::ConnectLoopback(port) : -1;
+         int port = 0;
+         CRefPtr<IDataStream> stream = fwtest::OpenListeningStream(&port, catcher);
+         if (!stream)
+             return nullptr;
+         const int peer = fwtest::ConnectLoopback(port);
          return peer < 0 ? nullptr : OverTcp(stream, peer, false);
      }},
     {"Memory",
@@ -249,6 +249,9 @@ TEST(ArrivalDelivery, ACatcherThatReadsPartOfWhatWaitsIsToldAgainUntilItHasAll) 
 TEST(ArrivalDelivery, ACatcherMayDetachOrLetGoOfTheStreamFromInsideItsMessage) {
     struct LettingGo : LumicUtilities::IDataStreamMessageCatcher {
         void OnMessage(int, IDataStream* source, int, int) override {
+            // Taken, so that a stream still attached would tell of the next arrival.
+            char taken[16];
+            source->Read(taken, sizeof taken);
             source->SetMessageCatcher(nullptr);
             held.Reset(); // the last reference: the stream goes once its message has returned
             ++calls;
@@ -263,7 +266,9 @@ TEST(ArrivalDelivery, ACatcherMayDetachOrLetGoOfTheStreamFromInsideItsMessage) {
     pipe.Send("x");
     EXPECT_TRUE(WaitUntil([&] { return catcher.calls.load() == 1; }));
     pipe.Send("y");
-    // Nothing is left to deliver to: a second message would show here or under the sanitizers.
+    // Nothing is left to deliver to: a second message would show here, given time to come, or under
+    // the sanitizers.
+    EXPECT_FALSE(WaitUntil([&] { return catcher.calls.load() > 1; }, std::chrono::milliseconds(500)));
     pipe.writer->Close();
     EXPECT_EQ(catcher.calls.load(), 1);
 }

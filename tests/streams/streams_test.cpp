@@ -109,9 +109,11 @@ TEST(Streams, AStreamAnswersOtherCallsWhileItsOpenWaits) {
 }
 
 TEST(Streams, OpenFailsWhenNobodyListens) {
-    const int port = fwtest::FreeLoopbackPort();
+    // Held, not listening: nobody else can start listening there meanwhile.
+    const fwtest::HeldLoopbackPort refusing(false);
+    ASSERT_NE(refusing.Port(), 0);
     CRefPtr<IDataStream> stream =
-        GetDataStreamFactory()->CreateStream(("tcp:127.0.0.1:" + std::to_string(port)).c_str());
+        GetDataStreamFactory()->CreateStream(("tcp:127.0.0.1:" + std::to_string(refusing.Port())).c_str());
     EXPECT_FALSE(stream->Open());
     EXPECT_FALSE(stream->IsOpen());
     CRefPtr<IDataStream> unconfigured = GetDataStreamFactory()->CreateStreamOfKind(STREAM_KIND_DEFAULT);
@@ -120,10 +122,9 @@ TEST(Streams, OpenFailsWhenNobodyListens) {
 
 TEST(Streams, ListenAcceptsOnePeerAtATime) {
     // A free port, then listen on it through the stream.
-    const int port = fwtest::FreeLoopbackPort();
-    CRefPtr<IDataStream> stream =
-        GetDataStreamFactory()->CreateStream(("tcp-listen:127.0.0.1:" + std::to_string(port)).c_str());
-    ASSERT_TRUE(stream->Open());
+    int port = 0;
+    CRefPtr<IDataStream> stream = fwtest::OpenListeningStream(&port);
+    ASSERT_TRUE(stream);
     EXPECT_TRUE(stream->IsOpen());
     for (const char* text : {"first", "second"}) {
         int client = ConnectTo(port);
@@ -140,10 +141,9 @@ TEST(Streams, ListenAcceptsOnePeerAtATime) {
 }
 
 TEST(Streams, ListenLetsGoOfAPeerThatTakesNothingAndAcceptsTheNext) {
-    const int port = fwtest::FreeLoopbackPort();
-    CRefPtr<IDataStream> stream =
-        GetDataStreamFactory()->CreateStream(("tcp-listen:127.0.0.1:" + std::to_string(port)).c_str());
-    ASSERT_TRUE(stream->Open());
+    int port = 0;
+    CRefPtr<IDataStream> stream = fwtest::OpenListeningStream(&port);
+    ASSERT_TRUE(stream);
     const int stalled = fwtest::ConnectLoopback(port);
     ASSERT_GE(stalled, 0);
     ::send(stalled, "hi", 2, 0);

@@ -14,3 +14,19 @@ FW_API std::string fw_LastErrorText();
 // A code's own text ("address already in use"), or "error N" for a code that has none.
 FW_API std::string fw_ErrorText(DWORD error);
 }
+
+// Keeps the thread's last error, with its text, across a clean-up whose calls set their own (a
+// shutdown of a socket that never connected fails): the reason of the call that failed is shown.
+namespace fw {
+class KeepLastError {
+public:
+    KeepLastError() : m_error(GetLastError()), m_text(fw_LastErrorText()) {}
+    ~KeepLastError() { fw_SetLastErrorText(m_error, m_text); }
+    KeepLastError(const KeepLastError&) = delete;
+    KeepLastError& operator=(const KeepLastError&) = delete;
+
+private:
+    DWORD m_error;
+    std::string m_text;
+};
+} // namespace fw

@@ -9,6 +9,7 @@
 #include "plugin/WorkerGuard.h"
 #include "plugin/devices/TcpClient/CTcpClientScript.h"
 
+#include <fw/last_error.h>
 #include <fw/ports.h>
 #include <process.h>
 
@@ -24,6 +25,14 @@ constexpr DWORD kStopScriptTimeLimitMs = 2000;
 const char kConnected[] = "TcpClientConnected";
 const char kDisconnected[] = "TcpClientDisconnected";
 const char kDisconnecting[] = "TcpClientDisconnecting";
+
+// A connection that did not open at the start: the device's line, the reason the open left, and that
+// the device goes on dialling.
+std::string CannotConnectText(const char* format, const char* name) {
+    const std::string why = fw_LastErrorText();
+    return FormatText(TranslateFormat(format), name) + (why.empty() ? "" : ": " + why) +
+           "; trying again while the device runs";
+}
 
 void JoinThread(HANDLE& thread) {
     if (!thread)
@@ -148,13 +157,12 @@ bool CTcpClient::Start() {
         m_controlStream->SetIntProperty("Port", m_startControlPort);
         if (!m_controlStream->Open())
             PluginLog(LOG_ERROR,
-                      FormatText(TranslateFormat("[%s] TCP control connection cannot be established"), name));
+                      CannotConnectText("[%s] TCP control connection cannot be established", name));
     }
     m_dataStream->SetStringProperty("Host", m_runningHost.c_str());
     m_dataStream->SetIntProperty("Port", m_dataPort);
     if (!m_dataStream->Open())
-        PluginLog(LOG_ERROR,
-                  FormatText(TranslateFormat("[%s] TCP data connection cannot be established"), name));
+        PluginLog(LOG_ERROR, CannotConnectText("[%s] TCP data connection cannot be established", name));
     // A connection not made yet is tried again while running: its error is no reason for a failure below.
     SetLastError(ERROR_SUCCESS);
 

@@ -11,6 +11,7 @@
 
 #include <fw/ports.h>
 #include <cstring>
+#include <fw/last_error.h>
 
 namespace {
 
@@ -29,6 +30,9 @@ CUdpManager::tClient::~tClient() {
 void CUdpManager::tClient::CloseSocket() {
     if (m_socket == INVALID_SOCKET)
         return;
+    // A clean-up: the shutdown of a socket that never connected fails, and must not hide why the
+    // start failed.
+    fw::KeepLastError keep;
     shutdown(m_socket, SD_BOTH);
     closesocket(m_socket);
     m_socket = INVALID_SOCKET;
@@ -127,6 +131,7 @@ bool CUdpManager::OpenClientConnections() {
 }
 
 void CUdpManager::AbandonStart() {
+    fw::KeepLastError keep;
     CloseUdpSocket(m_listenSocket);
     for (const ClientPtr& client : m_remoteHosts)
         client->CloseSocket();

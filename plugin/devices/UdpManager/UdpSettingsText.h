@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/RemoteHostEntry.h"
 #include "utilities/CommPortSettings.h"
 
 #include <functional>
@@ -8,14 +9,6 @@
 // The settings text both UDP devices share: "local port;serial port number;serial record;host list",
 // the host list being "host : port" entries joined by ",".
 
-// The longest host text an entry may carry.
-constexpr size_t kMaxRemoteHostLength = 1023;
-
-// One entry read like "%s : %d": blanks, a host without blanks, blanks, ":", blanks, a signed number;
-// text after the number is ignored. False when host and port cannot both be read, or the host is longer
-// than kMaxRemoteHostLength.
-bool ReadRemoteHostEntry(const std::string& entry, std::string& host, int& port,
-                         size_t maxHostLength = kMaxRemoteHostLength);
 // "host : port", as the list keeps it.
 std::string FormatRemoteHostEntry(const std::string& host, int port);
 

@@ -1,6 +1,7 @@
 // Loopback helpers for the sockets tests.
 #pragma once
 
+#include <fw/last_error.h>
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,12 @@ inline u_short FreePort() {
             return port;
         }
     }
+}
+
+// Whether the last failure was a port in use: a socket's own code, or a stream's open that says so.
+inline bool LastErrorIsPortTaken() {
+    return GetLastError() == WSAEADDRINUSE ||
+           fw_LastErrorText().find("address already in use") != std::string::npos;
 }
 
 } // namespace fwtest

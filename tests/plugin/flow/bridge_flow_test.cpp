@@ -29,12 +29,17 @@ protected:
     void SetUp() override {
         GetPluginFactory(&host, 5)->CreateDevice(&device);
         ASSERT_NE(device, nullptr);
-        port1 = fwtest::FreePort();
-        port2 = fwtest::FreePort();
-        const std::string settings = "tcp-listen:127.0.0.1:" + std::to_string(port1) +
-                                     ";tcp-listen:127.0.0.1:" + std::to_string(port2);
-        ASSERT_TRUE(device->SetSettings(settings.c_str()));
-        ASSERT_TRUE(device->Start());
+        // Fresh ports again when another program took one after it was picked.
+        for (int attempt = 1;; ++attempt) {
+            port1 = fwtest::FreePort();
+            port2 = fwtest::FreePort();
+            const std::string settings = "tcp-listen:127.0.0.1:" + std::to_string(port1) +
+                                         ";tcp-listen:127.0.0.1:" + std::to_string(port2);
+            ASSERT_TRUE(device->SetSettings(settings.c_str()));
+            if (device->Start())
+                break;
+            ASSERT_TRUE(attempt < fwtest::kPortTries && fwtest::LastErrorIsPortTaken()) << fw_LastErrorText();
+        }
     }
     void TearDown() override {
         if (device) {

@@ -126,7 +126,9 @@ TEST(TranslateFormat, UsesTranslationOnlyWhenConversionsMatch) {
 TEST(PluginLogFormat, LogsEveryLengthWhole) {
     fwtest::RecordingHost host;
     GetPluginFactory(&host, 99);
-    const std::vector<size_t> lengths{0, 1, 254, 255, 256, 257, 1000};
+    // "[" + name + "] 42" is five characters more than the name: these lines are 254 to 257 characters
+    // long, on both sides of the 255 that the 256-byte stack buffer holds beside its terminator.
+    const std::vector<size_t> lengths{0, 1, 249, 250, 251, 252, 1000};
     for (size_t length : lengths)
         PluginLogFormat(LOG_TRACE, "[%s] %d", std::string(length, 'n').c_str(), 42);
     GetPluginFactory(nullptr, 99);

@@ -78,11 +78,19 @@ protected:
         IPelkDevice* device = nullptr;
         GetPluginFactory(&host, 0)->CreateDevice(&device);
         devices.push_back(device);
-        const u_short port = FreePort();
-        const std::string settings =
-            std::to_string(port) + ";" + std::to_string(com) + ";" + kSerialRecord + ";0;127.0.0.1;0;0;0";
-        EXPECT_TRUE(device->SetSettings(settings.c_str()));
-        EXPECT_TRUE(device->Start());
+        // A fresh port again when another program took it after it was picked.
+        u_short port = 0;
+        for (int attempt = 1;; ++attempt) {
+            port = FreePort();
+            const std::string settings =
+                std::to_string(port) + ";" + std::to_string(com) + ";" + kSerialRecord + ";0;127.0.0.1;0;0;0";
+            EXPECT_TRUE(device->SetSettings(settings.c_str()));
+            const bool started = device->Start();
+            if (started || attempt == fwtest::kPortTries || !fwtest::LastErrorIsPortTaken()) {
+                EXPECT_TRUE(started);
+                break;
+            }
+        }
         dataPorts.push_back(port);
         peerPorts.push_back(peerName);
         return static_cast<CTcpServer*>(device);

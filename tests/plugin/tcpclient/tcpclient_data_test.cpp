@@ -105,7 +105,8 @@ TEST_F(TcpClientTest, UnreachableHostIsTriedAgainUntilItListens) {
     settings.lineFollow = 1;
     ASSERT_TRUE(Configure());
     ASSERT_TRUE(device->Start());
-    EXPECT_TRUE(host.HasLine(1, Prefix() + "TCP data connection cannot be established"));
+    EXPECT_TRUE(host.HasLine(1, Prefix() + "TCP data connection cannot be established: connection refused; "
+                                           "trying again while the device runs"));
     EXPECT_EQ(device->GetStatus(), 2);
     EXPECT_EQ(device->GetActiveLinkCount(), 0);
     // With the lines following the connection, RTS and DTR stay down meanwhile.

@@ -88,6 +88,21 @@ protected:
     }
     CTcpServer& Server() { return *static_cast<CTcpServer*>(device); }
     bool Configure() { return device->SetSettings(settings.Text().c_str()); }
+    // Starts the configured device; when another program took its data or control port after it was
+    // picked, again on fresh ones, a few times.
+    bool StartListening() {
+        for (int attempt = 1;; ++attempt) {
+            if (device->Start())
+                return true;
+            if (attempt == fwtest::kPortTries || GetLastError() != WSAEADDRINUSE)
+                return false;
+            settings.dataPort = FreePort();
+            if (settings.controlPort != 0)
+                settings.controlPort = FreePort();
+            if (!Configure())
+                return false;
+        }
+    }
     SOCKET Connect(u_short port) {
         SOCKET s = fwtest::ConnectToLoopback(port);
         if (s == INVALID_SOCKET)

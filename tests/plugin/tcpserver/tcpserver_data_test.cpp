@@ -37,7 +37,7 @@ TEST_F(TcpServerTest, EveryClientGetsEveryPortByteAndEachClientReachesThePortWho
     ASSERT_TRUE(Configure());
     RecordingSpy spy;
     ASSERT_TRUE(device->AddSpy(&spy));
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     EXPECT_TRUE(host.HasLine(2, "[" + std::string(device->GetDisplayName()) + "] Initialization...OK"));
     EXPECT_EQ(device->GetStatus(), 1);
     SOCKET data[3];
@@ -102,7 +102,7 @@ TEST_F(TcpServerTest, ReadOnlyDropsClientDataButStillSendsPortData) {
     ASSERT_TRUE(Configure());
     RecordingSpy spy;
     device->AddSpy(&spy);
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     SOCKET client = ConnectData();
     ASSERT_EQ(send(client, "dropped", 7, 0), 7);
     ASSERT_TRUE(pty.Write("port data"));
@@ -119,7 +119,7 @@ TEST_F(TcpServerTest, WriteOnlyNeverReadsThePortButWritesClientData) {
     PtyPeer pty(comName);
     settings.writeOnly = 1;
     ASSERT_TRUE(Configure());
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     SOCKET client = ConnectData();
     ASSERT_EQ(send(client, "to port", 7, 0), 7);
     EXPECT_EQ(pty.Read(7, 10s), "to port");
@@ -133,7 +133,7 @@ TEST_F(TcpServerTest, WriteOnlyNeverReadsThePortButWritesClientData) {
 TEST_F(TcpServerTest, StopWithClientsIsPromptAndStartListensAgainOnTheSamePort) {
     PtyPeer pty(comName);
     ASSERT_TRUE(Configure());
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     EXPECT_FALSE(device->Start()) << "a running device does not start again";
     SOCKET a = ConnectData();
     ConnectData();
@@ -155,7 +155,7 @@ TEST_F(TcpServerTest, StopWithClientsIsPromptAndStartListensAgainOnTheSamePort) 
 TEST_F(TcpServerTest, StopEndsAPortWriteThatNobodyDrains) {
     PtyPeer pty(comName);
     ASSERT_TRUE(Configure());
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     SOCKET client = ConnectData();
     // The far end reads nothing, so the port's queue fills and the write of client data waits.
     const std::string data = Pattern(4 << 20, 5);
@@ -172,7 +172,7 @@ TEST_F(TcpServerTest, StopEndsAPortWriteThatNobodyDrains) {
 TEST_F(TcpServerTest, DeviceReleasedWhileRunningIsStoppedFirst) {
     PtyPeer pty(comName);
     ASSERT_TRUE(Configure());
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     SOCKET client = ConnectData();
     device->Release();
     device = nullptr;

@@ -56,7 +56,7 @@ TEST_F(TcpServerTest, StalledClientIsDisconnectedAndTheReadersGetEveryPortByte) 
     PtyPeer pty(comName);
     ASSERT_TRUE(pty.ok());
     ASSERT_TRUE(Configure());
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     constexpr int kReaders = 20;
     std::vector<SOCKET> readers;
     for (int i = 0; i < kReaders; ++i)
@@ -107,7 +107,7 @@ TEST_F(TcpServerTest, SpyWhoseCollectorStallsHoldsTheDeviceUpOnlyOnce) {
     host.SetDevices({device, spy});
     const u_short collectorPort = FreePort();
     ASSERT_TRUE(spy->SetSettings(("tcp-listen:127.0.0.1:" + std::to_string(collectorPort) + ";0").c_str()));
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     ASSERT_TRUE(spy->Start());
     SOCKET reader = ConnectData();
     SOCKET collector = ConnectStalled(collectorPort);

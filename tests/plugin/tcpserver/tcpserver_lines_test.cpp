@@ -39,7 +39,7 @@ TEST_F(TcpServerLinesTest, ControlClientsGetLineChangesAndDriveRtsAndDtr) {
     // The peer's DTR is the device's DCD and DSR, its RTS the device's CTS.
     EscapeCommFunction(peer, SETDTR);
     EscapeCommFunction(peer, CLRRTS);
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     SOCKET control = Connect(static_cast<u_short>(settings.controlPort));
     ASSERT_NE(control, INVALID_SOCKET);
     // The first pass sends all three lines in the order DCD, CTS, DSR.
@@ -69,7 +69,7 @@ TEST_F(TcpServerLinesTest, ReadOnlyAppliesNoControlCharacters) {
     settings.controlPort = FreePort();
     settings.readOnly = 1;
     ASSERT_TRUE(Configure());
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     SOCKET control = Connect(static_cast<u_short>(settings.controlPort));
     EXPECT_EQ(ReadFromSocket(control, 3), "204");
     ASSERT_EQ(send(control, "15", 2, 0), 2);
@@ -79,7 +79,7 @@ TEST_F(TcpServerLinesTest, ReadOnlyAppliesNoControlCharacters) {
 TEST_F(TcpServerLinesTest, DtrAndRtsFollowTheDataClients) {
     settings.lineFollow = 1;
     ASSERT_TRUE(Configure());
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     ASSERT_TRUE(PeerSees(0));
     SOCKET first = ConnectData();
     EXPECT_TRUE(fwtest::WaitUntil([&] { return PeerSees(MS_CTS_ON | MS_DSR_ON); }));

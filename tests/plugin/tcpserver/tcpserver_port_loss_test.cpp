@@ -43,7 +43,7 @@ TEST_F(TcpServerPortLoss, ANewTerminalAtTheSamePathCarriesDataBothWaysWithinThre
     ASSERT_TRUE(
         pty.MapThroughLink(::testing::TempDir() + "ferrowind-" + std::to_string(getpid()) + "-" + comName));
     ASSERT_TRUE(Configure());
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartListening());
     constexpr int kClients = 5;
     std::vector<SOCKET> data;
     for (int i = 0; i < kClients; ++i)
@@ -82,7 +82,10 @@ TEST_F(TcpServerPortLoss, ANewTerminalAtTheSamePathCarriesDataBothWaysWithinThre
     EXPECT_LT(std::chrono::steady_clock::now() - renewed, 3s);
     EXPECT_EQ(CountLines(LOG_ERROR, lost), 1);
     EXPECT_EQ(CountLines(LOG_SUCCESS, back), 1);
-    EXPECT_EQ(ReceivedCounters(), (std::vector<uint64_t>{105, 100, 100, 100}));
+    // Counted once the write to the port is done, which may be after the peer has read the bytes.
+    const std::vector<uint64_t> counted{105, 100, 100, 100};
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return ReceivedCounters() == counted; }));
+    EXPECT_EQ(ReceivedCounters(), counted);
 }
 
 } // namespace

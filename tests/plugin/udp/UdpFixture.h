@@ -152,6 +152,19 @@ protected:
     std::string Text(int local, const std::string& hosts, const std::string& record = kSerialRecord) const {
         return std::to_string(local) + ";" + std::to_string(comNumber) + ";" + record + ";" + hosts;
     }
+    // Applies Text(localPort, ...) and starts the device; when another program took the local port
+    // after it was picked, again on a fresh one, a few times.
+    bool StartOnLocalPort(const std::string& hosts, const std::string& record = kSerialRecord) {
+        for (int attempt = 1;; ++attempt) {
+            if (!device->SetSettings(Text(localPort, hosts, record).c_str()))
+                return false;
+            if (device->Start())
+                return true;
+            if (attempt == fwtest::kPortTries || GetLastError() != WSAEADDRINUSE)
+                return false;
+            localPort = FreeUdpPort();
+        }
+    }
     // Reads the test's end of the cable until `size` bytes came or the deadline passed.
     std::string ReadPeer(size_t size, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
         std::string data;

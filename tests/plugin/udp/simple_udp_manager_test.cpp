@@ -71,8 +71,7 @@ TEST_F(SimpleUdpManager, RequestGoesToThePortAndTheAnswerBackToItsSender) {
 }
 
 TEST_F(SimpleUdpManager, LongAnswerSplitsAtTheReadSizeAndTheRestStartsTheNextAnswer) {
-    ASSERT_TRUE(device->SetSettings(Text(localPort, "").c_str()));
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartOnLocalPort(""));
     SOCKET client = NewPeer();
     ASSERT_TRUE(SendDatagram(client, localPort, "q1"));
     EXPECT_EQ(ReadPeer(2), "q1");
@@ -89,8 +88,7 @@ TEST_F(SimpleUdpManager, LongAnswerSplitsAtTheReadSizeAndTheRestStartsTheNextAns
 
 TEST_F(SimpleUdpManager, UnansweredRequestWithATotalTimeOutSendsNothing) {
     // Reads end 50 ms after they start.
-    ASSERT_TRUE(device->SetSettings(Text(localPort, "", "v001,115200,8,0,0,0,0,0,0,50,0,0").c_str()));
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartOnLocalPort("", "v001,115200,8,0,0,0,0,0,0,50,0,0"));
     SOCKET client = NewPeer(300);
     ASSERT_TRUE(SendDatagram(client, localPort, "ping"));
     EXPECT_EQ(TraceOf(2), (std::vector<std::string>{"r4", "c0"}));
@@ -99,8 +97,7 @@ TEST_F(SimpleUdpManager, UnansweredRequestWithATotalTimeOutSendsNothing) {
 }
 
 TEST_F(SimpleUdpManager, StopEndsAWaitForARequestOrForAnAnswer) {
-    ASSERT_TRUE(device->SetSettings(Text(localPort, "").c_str()));
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartOnLocalPort(""));
     EXPECT_TRUE(device->Stop());
     // The closed socket ends the receive, reported once at most (the thread may not have reached it).
     EXPECT_LE(Trace().size(), 1u);
@@ -161,8 +158,7 @@ TEST_F(SimpleUdpManager, FailedStartsLeaveNothingOpenAndTheirLinesAreTranslated)
 }
 
 TEST_F(SimpleUdpManager, DestroyedWhileRunningStopsFirst) {
-    ASSERT_TRUE(device->SetSettings(Text(localPort, "").c_str()));
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartOnLocalPort(""));
     device->Release();
     device = nullptr;
     EXPECT_TRUE(DevicePortIsFree());

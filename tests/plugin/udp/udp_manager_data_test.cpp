@@ -110,9 +110,7 @@ TEST_F(UdpManagerData, LocalPortZeroOnlySends) {
 
 TEST_F(UdpManagerData, RestartGivesEveryHostANewSocketAndClosesTheOld) {
     SOCKET remote = NewPeer();
-    ASSERT_TRUE(
-        device->SetSettings(Text(localPort, "127.0.0.1 : " + std::to_string(LocalPort(remote))).c_str()));
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartOnLocalPort("127.0.0.1 : " + std::to_string(LocalPort(remote))));
     const SOCKET old = Udp().m_remoteHosts[0]->m_socket;
     ASSERT_NE(old, INVALID_SOCKET);
     EXPECT_TRUE(device->Stop());
@@ -132,9 +130,7 @@ TEST_F(UdpManagerData, RestartGivesEveryHostANewSocketAndClosesTheOld) {
 
 TEST_F(UdpManagerData, DestroyedWhileRunningStopsFirst) {
     SOCKET remote = NewPeer();
-    ASSERT_TRUE(
-        device->SetSettings(Text(localPort, "127.0.0.1 : " + std::to_string(LocalPort(remote))).c_str()));
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartOnLocalPort("127.0.0.1 : " + std::to_string(LocalPort(remote))));
     ASSERT_TRUE(WritePeer("last"));
     EXPECT_EQ(ReceiveDatagram(remote), "last");
     device->Release();
@@ -150,8 +146,7 @@ TEST_F(UdpManagerData, DestroyedWhileRunningStopsFirst) {
 
 TEST_F(UdpManagerData, StopEndsAPortWriteThatTheFarEndNeverTakes) {
     SOCKET sender = NewPeer();
-    ASSERT_TRUE(device->SetSettings(Text(localPort, "").c_str()));
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartOnLocalPort(""));
     // The far end holds 4 MiB and reads nothing, and write time-outs of 0 never end a write: once
     // the far end is full, the receiving thread is inside a write that cannot finish by itself.
     const std::string datagram = Pattern(60000, 2);

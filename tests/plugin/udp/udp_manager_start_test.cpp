@@ -66,17 +66,14 @@ TEST_F(UdpManagerStart, FailedStartsLeaveNothingOpen) {
     EXPECT_FALSE(host.HasLine(3, "Opening listening port"));
 
     // After all that, a good start works.
-    ASSERT_TRUE(device->SetSettings(Text(localPort, good).c_str()));
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartOnLocalPort(good));
     ASSERT_TRUE(WritePeer("works"));
     EXPECT_EQ(ReceiveDatagram(remote), "works");
 }
 
 TEST_F(UdpManagerStart, SecondStartIsRefusedAndChangesNothing) {
     SOCKET remote = NewPeer();
-    ASSERT_TRUE(
-        device->SetSettings(Text(localPort, "127.0.0.1 : " + std::to_string(LocalPort(remote))).c_str()));
-    ASSERT_TRUE(device->Start());
+    ASSERT_TRUE(StartOnLocalPort("127.0.0.1 : " + std::to_string(LocalPort(remote))));
     const SOCKET listening = Udp().m_listenSocket.load();
     const SOCKET sending = Udp().m_remoteHosts[0]->m_socket;
     EXPECT_FALSE(device->Start());
