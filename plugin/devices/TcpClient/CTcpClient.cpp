@@ -369,7 +369,9 @@ void CTcpClient::TcpToComThread() {
         if (!PortTakesWrites(m_serialPort))
             continue;
         PluginLogFormat(LOG_TRACE, "[%s] Sending from TCP to COM (%d bytes) start", name, n);
-        m_portWrite.Write(m_serialPort, dataBuffer.data(), static_cast<DWORD>(n));
+        // A write that did not reach the port (lost since the look above) is not told as written.
+        if (!m_portWrite.Write(m_serialPort, dataBuffer.data(), static_cast<DWORD>(n)))
+            continue;
         m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(dataBuffer.data()), n, 0,
                             "From socket");
         PluginLogFormat(LOG_TRACE, "[%s] Sending from TCP to COM (%d bytes) end", name, n);
