@@ -69,6 +69,9 @@ private:
     static unsigned __stdcall ComToTcpThreadEntry(void* device);
     static unsigned __stdcall TcpToComThreadEntry(void* device);
     void ComToTcpThread();
+    // A chunk from the port to the data connection. A connection that lets it go is told of once,
+    // with the bytes it did not take; `dropTold` is cleared by the next write that goes whole.
+    void SendToData(const BYTE* data, int length, bool& dropTold);
     void TcpToComThread();
     // Closes the data connection and opens it again, with the events around it.
     void RestartAfterTimeout(int controlPort);
