@@ -2,6 +2,7 @@
 // new one that appears at the same path.
 #include "plugin/bridge/StreamTestPeer.h"
 #include "plugin/tcpserver/TcpServerFixture.h"
+#include "support/FakePortOutput.h"
 
 #include <fw/ports.h>
 #include <unistd.h>
@@ -122,12 +123,7 @@ TEST_F(TcpServerPortLoss, AWriteThatDidNotReachThePortIsNeitherTracedNorCountedN
     ASSERT_TRUE(fwtest::WaitUntil(
         [&] { return CountLines(LOG_TRACE, name + "Sending from TCP to COM (6 bytes) start") == 1; }));
     ASSERT_EQ(send(client, "after", 5, 0), 5);
-    std::string written;
-    ASSERT_TRUE(fwtest::WaitUntil([&] {
-        const std::vector<uint8_t> output = fake->TakeOutput();
-        written.append(output.begin(), output.end());
-        return written.size() >= 5;
-    }));
+    const std::string written = fwtest::TakeFakeOutput(*fake, 5);
     EXPECT_EQ(written, "after");
     ASSERT_TRUE(fwtest::WaitUntil(
         [&] { return CountLines(LOG_TRACE, name + "Sending from TCP to COM (5 bytes) end") == 1; }));
