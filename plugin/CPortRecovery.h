@@ -11,15 +11,15 @@
 bool PortTakesWrites(CCommPort& port);
 
 // A serial port that may go away while its device runs (a hang-up, an adapter pulled). Kept by the
-// one thread that reopens the port: a port that does not come back at once is logged as lost, tried
-// again with its own settings once a second, and its return is logged. Writers of other threads see
-// the port closed meanwhile and drop what they hold.
+// one thread that reopens the port: every loss is logged once, also one that the first reopen mends;
+// a port that does not come back at once is tried again with its own settings once a second; every
+// return is logged. Writers of other threads see the port closed meanwhile and drop what they hold.
 class CPortRecovery {
 public:
     CPortRecovery(CCommPort& port, std::string deviceName);
 
-    // The port failed with `error`: closes it and opens it again with its own settings. One that does
-    // not open is logged as lost, naming the error, and stays closed.
+    // The port failed with `error`: closes it, logs the loss naming the error (unless it is already
+    // known), and opens it again with its own settings. One that does not open stays closed.
     void Reopen(DWORD error);
     // Opens a lost port again when a second has passed since the last try; true once it is back.
     bool Retry();
@@ -27,8 +27,11 @@ public:
     bool IsLost() const { return m_lost; }
 
 private:
-    // Under the write lock, so no writer meets the handle being replaced.
-    bool CloseAndOpen();
+    // Under the write lock, so no writer meets the handle being replaced; `closed` runs between the
+    // close and the open.
+    template <class Closed> bool CloseAndOpen(Closed&& closed);
+    void NoteLost(DWORD error);
+    void NoteBack();
 
     CCommPort& m_port;
     std::string m_deviceName;

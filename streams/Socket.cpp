@@ -186,8 +186,11 @@ size_t Socket::Pending(bool& closed) const {
     return 0;
 }
 
-bool Socket::SendAll(const unsigned char* data, size_t count, int stallMs) {
+bool Socket::SendAll(const unsigned char* data, size_t count, int stallMs, size_t* sent) {
     using Clock = std::chrono::steady_clock;
+    size_t ignored = 0;
+    size_t& given = sent ? *sent : ignored;
+    given = 0;
     // The time-out counts from the last byte the peer took: a slow reader is waited for as long as it
     // keeps reading.
     auto lastProgress = Clock::now();
@@ -196,6 +199,7 @@ bool Socket::SendAll(const unsigned char* data, size_t count, int stallMs) {
         if (n > 0) {
             data += n;
             count -= static_cast<size_t>(n);
+            given += static_cast<size_t>(n);
             lastProgress = Clock::now();
             continue;
         }

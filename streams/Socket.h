@@ -34,8 +34,9 @@ public:
     size_t Waiting() const;
     // As Waiting; with nothing waiting, `closed` tells whether the peer has closed or failed.
     size_t Pending(bool& closed) const;
-    // Sends every byte; a peer that takes nothing for stallMs is shut down and the send fails.
-    bool SendAll(const unsigned char* data, size_t count, int stallMs);
+    // Sends every byte; a peer that takes nothing for stallMs is shut down and the send fails. `sent`,
+    // when given, is set to the bytes the peer was given, also when the send fails.
+    bool SendAll(const unsigned char* data, size_t count, int stallMs, size_t* sent = nullptr);
     // Wakes a send in progress and ends the connection both ways.
     void Shutdown();
     // The port actually bound (for port 0).

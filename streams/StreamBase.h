@@ -79,6 +79,8 @@ protected:
     void NoteChannelLocked();
 
     void SetName(std::string name) { m_name = std::move(name); }
+    // A send that failed after the peer took part of it: that part counts as sent.
+    void CountPartlySent(size_t count) { m_sent += count; }
     std::mutex m_channelMutex;
 
 private:

@@ -69,7 +69,11 @@ bool TcpClientStream::Send(const unsigned char* data, size_t count) {
         std::lock_guard<std::mutex> guard(m_channelMutex);
         socket = m_socket;
     }
-    return socket && socket->SendAll(data, count, kSendTimeoutMs);
+    size_t sent = 0;
+    if (socket && socket->SendAll(data, count, kSendTimeoutMs, &sent))
+        return true;
+    CountPartlySent(sent);
+    return false;
 }
 
 } // namespace streams

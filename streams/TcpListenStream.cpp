@@ -53,7 +53,11 @@ bool TcpListenStream::Send(const unsigned char* data, size_t count) {
     }
     // With no peer yet the bytes have nowhere to go. A peer that stalls is shut down: its stream ends
     // once what it sent was read, and the next peer is accepted.
-    return !peer || peer->SendAll(data, count, kSendTimeoutMs);
+    size_t sent = 0;
+    if (!peer || peer->SendAll(data, count, kSendTimeoutMs, &sent))
+        return true;
+    CountPartlySent(sent);
+    return false;
 }
 
 } // namespace streams

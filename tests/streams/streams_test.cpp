@@ -172,6 +172,22 @@ TEST(Streams, ListenLetsGoOfAPeerThatTakesNothingAndAcceptsTheNext) {
     ::close(next);
 }
 
+TEST(Streams, AWriteThatGivesUpOnItsPeerCountsWhatThePeerWasGiven) {
+    const int port = fwtest::FreeLoopbackPort();
+    CRefPtr<IDataStream> stream =
+        GetDataStreamFactory()->CreateStream(("tcp-listen:127.0.0.1:" + std::to_string(port)).c_str());
+    ASSERT_TRUE(stream->Open());
+    const int stalled = fwtest::ConnectLoopback(port);
+    ASSERT_GE(stalled, 0);
+    const std::string data(16 << 20, 'x');
+    EXPECT_EQ(stream->Write(data.data(), static_cast<int>(data.size())), 0);
+    // All it was given, up to the end of its connection.
+    const std::string got = RecvExactly(stalled, std::string::npos);
+    ::close(stalled);
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_EQ(stream->GetBytesSent(), got.size());
+}
+
 TEST(Streams, FileAppendsAndReadsNothing) {
     char path[] = "/tmp/fw-stream-XXXXXX";
     int fd = mkstemp(path);

@@ -160,11 +160,13 @@ void CBridge::ForwardChunk(IDataStream* source, bool fromStream1) {
     // One buffer per delivering thread, kept between chunks: a fresh one of up to 1 MiB would be
     // mapped, faulted in and unmapped for every chunk.
     thread_local std::vector<char> chunk;
-    chunk.assign(static_cast<size_t>(available), 0);
-    source->Read(chunk.data(), available);
-    if (available > 0)
-        m_spying.NotifySpies(this, reinterpret_cast<const unsigned char*>(chunk.data()), available,
-                             fromStream1 ? 1 : 0,
+    chunk.resize(static_cast<size_t>(available));
+    // A read may come back short (the peer reset after the count was given): only what it took goes on.
+    const int read = source->Read(chunk.data(), available);
+    chunk.resize(static_cast<size_t>(std::clamp(read, 0, available)));
+    if (!chunk.empty())
+        m_spying.NotifySpies(this, reinterpret_cast<const unsigned char*>(chunk.data()),
+                             static_cast<int>(chunk.size()), fromStream1 ? 1 : 0,
                              FormatText("Unprocessed data from device %d", fromStream1 ? 0 : 1).c_str());
 
     const BridgeEndpointConfig& from = fromStream1 ? m_endpoint1 : m_endpoint2;

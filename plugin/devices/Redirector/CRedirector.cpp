@@ -181,7 +181,9 @@ void CRedirector::ForwardChunk(CComPortReader& reader, Direction& direction) {
     if (!reader.ReadComPort() || !PortTakesWrites(*direction.to))
         return;
     // Under the write lock, which also keeps the other thread from reopening this port meanwhile.
-    direction.write.Write(*direction.to, reader.m_buffer.data(), reader.m_count);
+    // A write that did not reach the port (lost since the look above) is not reported as moved.
+    if (!direction.write.Write(*direction.to, reader.m_buffer.data(), reader.m_count))
+        return;
     m_spying.NotifySpies(this, reader.m_buffer.data(), static_cast<int>(reader.m_count),
                          direction.spyDirection, direction.label);
 }

@@ -127,7 +127,7 @@ void CSimpleUdpManager::Serve(CPortRecovery& recovery, char* buffer, int length)
     const BOOL wrote = WriteFile(m_threadPort, buffer, static_cast<DWORD>(length), &written, nullptr);
     LeaveCriticalSection(&m_serialPort.m_writeLock);
     // A request that did not reach the port is not reported, and no answer is waited for.
-    if (!wrote) {
+    if (!wrote || written != static_cast<DWORD>(length)) {
         CheckPort(recovery);
         return;
     }

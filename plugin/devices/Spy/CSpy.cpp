@@ -56,10 +56,16 @@ bool CSpy::Start() {
         PluginLog(LOG_ERROR, FormatText("[%s] Initialization (1)...FAILED", m_displayName.c_str()));
         return false;
     }
+    if (!m_collector.Start(m_stream.Get(), m_displayName)) {
+        m_stream->Close();
+        PluginLog(LOG_ERROR, FormatText("[%s] Initialization (thread)...FAILED", m_displayName.c_str()));
+        return false;
+    }
     target->AddSpy(this);
     if (!m_pollThread.Start(PollThread, this, THREAD_PRIORITY_BELOW_NORMAL)) {
         target->RemoveSpy(this);
         m_stream->Close();
+        m_collector.Stop();
         PluginLog(LOG_ERROR, FormatText("[%s] Initialization (thread)...FAILED", m_displayName.c_str()));
         return false;
     }
@@ -75,8 +81,8 @@ unsigned __stdcall CSpy::PollThread(void* device) {
 }
 
 bool CSpy::Stop() {
-    // A write of the watched device waiting on a collector that takes nothing ends at once: the thread
-    // is told to open nothing more, and the stream is closed first.
+    // A write of the collector's thread waiting on a peer that takes nothing ends at once: the poll
+    // thread is told to open nothing more, and the stream is closed first.
     if (m_pollThread.IsStarted()) {
         m_pollThread.RequestStop();
         if (m_stream)
@@ -91,6 +97,7 @@ bool CSpy::Stop() {
     // A device calls its spies under its spy lock: none is called once this returns.
     if (target)
         target->RemoveSpy(this);
+    m_collector.Stop();
     SetCatcher(nullptr);
     if (m_pollThread.IsStarted()) {
         m_pollThread.Stop(100);
@@ -120,8 +127,8 @@ void CSpy::OnMessage(int message, IDataStream* source, int, int) {
 }
 
 void CSpy::OnSpyData(IPelkDevice*, const unsigned char* data, int length, int, int, const char*) {
-    // Runs on the watched device's thread: nothing thrown here may reach it. A collector that takes
-    // nothing holds that thread up for one send time-out at most: the stream then lets it go.
+    // Runs on the watched device's thread: nothing thrown here may reach it, and it never waits for
+    // the collector. What the backlog cannot take is missed.
     if (m_stream && data && length > 0)
-        RunGuarded(m_displayName, [&] { m_stream->Write(data, length); });
+        RunGuarded(m_displayName, [&] { m_collector.Take(data, static_cast<size_t>(length)); });
 }

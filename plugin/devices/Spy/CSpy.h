@@ -4,6 +4,7 @@
 #include "common/IDataStream.h"
 #include "common/IPelkDevice.h"
 #include "plugin/devices/Bridge/CStreamPollThread.h"
+#include "plugin/devices/Spy/CSpyCollector.h"
 
 #include <string>
 
@@ -48,6 +49,8 @@ private:
     int m_deviceIndex = -1;
     std::string m_displayName;
     CStreamPollThread m_pollThread;
+    // Writes what the watched device reports, so that device never waits for the stream.
+    CSpyCollector m_collector;
     // The device registered with, held from Start to Stop so that Stop unregisters from that very
     // device even when the host's index has come to name another one.
     CRefPtr<IPelkDevice> m_target;

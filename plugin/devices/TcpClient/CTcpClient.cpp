@@ -280,6 +280,7 @@ void CTcpClient::ComToTcpThread() {
     CComPortReader reader(&m_serialPort, &m_stop, m_runningName);
     std::string lineText;
     const char* name = m_runningName.c_str();
+    bool dropTold = false;
     while (!m_stop) {
         Sleep(0);
         if (m_controlPort != 0 && reader.BuildLineChangeText(lineText))
@@ -288,10 +289,28 @@ void CTcpClient::ComToTcpThread() {
             continue;
         const int n = static_cast<int>(reader.m_count);
         PluginLogFormat(LOG_TRACE, "[%s] Sending from COM to TCP (%d bytes) start", name, n);
-        m_dataStream->Write(reader.m_buffer.data(), n);
+        SendToData(reader.m_buffer.data(), n, dropTold);
         m_spies.NotifySpies(this, reader.m_buffer.data(), n, 1, "From COM port");
         PluginLogFormat(LOG_TRACE, "[%s] Sending from COM to TCP (%d bytes) end", name, n);
     }
+}
+
+void CTcpClient::SendToData(const BYTE* data, int length, bool& dropTold) {
+    // Made whether or not the connection is open; only a connection that was open can be dropped.
+    const bool wasOpen = m_dataStream->IsOpen();
+    const uint64_t before = m_dataStream->GetBytesSent();
+    if (m_dataStream->Write(data, length) == length) {
+        dropTold = false;
+        return;
+    }
+    if (!wasOpen || dropTold)
+        return;
+    // The stream let go of a server that took nothing for its send time-out, or that went away.
+    dropTold = true;
+    const uint64_t sent = m_dataStream->GetBytesSent() - before;
+    const int notSent = sent < static_cast<uint64_t>(length) ? length - static_cast<int>(sent) : 0;
+    PluginLog(LOG_ERROR, FormatText(TranslateFormat("[%s] TCP data connection dropped, %d bytes not sent"),
+                                    m_runningName.c_str(), notSent));
 }
 
 bool CTcpClient::ReadTimedOut(DWORD lastData) const {
@@ -379,7 +398,9 @@ void CTcpClient::TcpToComThread() {
         if (!PortTakesWrites(m_serialPort))
             continue;
         PluginLogFormat(LOG_TRACE, "[%s] Sending from TCP to COM (%d bytes) start", name, n);
-        m_portWrite.Write(m_serialPort, dataBuffer.data(), static_cast<DWORD>(n));
+        // A write that did not reach the port (lost since the look above) is not told as written.
+        if (!m_portWrite.Write(m_serialPort, dataBuffer.data(), static_cast<DWORD>(n)))
+            continue;
         m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(dataBuffer.data()), n, 0,
                             "From socket");
         PluginLogFormat(LOG_TRACE, "[%s] Sending from TCP to COM (%d bytes) end", name, n);

@@ -3,6 +3,7 @@
 #include "plugin/CSpyingSupportedImpl.h"
 #include "common/IDataStream.h"
 #include "plugin/CStoppablePortWrite.h"
+#include "plugin/devices/TcpClient/ITcpClientScriptTarget.h"
 #include "common/IPelkDevice.h"
 #include "utilities/CCommPort.h"
 #include "utilities/CommPortSettings.h"
@@ -19,7 +20,7 @@ class CTcpClientScript;
 // an optional control connection carrying modem-line characters. Reconnects lost connections,
 // restarts the data connection after a read time-out, and tells an optional Lua script of
 // connection events.
-class CTcpClient : public IPelkDevice {
+class CTcpClient : public IPelkDevice, public ITcpClientScriptTarget {
 public:
     CTcpClient();
     // A device destroyed while running is stopped first.
@@ -42,12 +43,11 @@ public:
     void OnConnected();
     void OnDisconnected();
     void OnDisconnecting();
-    // A script's text for the data connection.
-    void WriteToData(const char* data, int length);
+    void WriteToData(const char* data, int length) override;
     // The script state's last error text; empty when there is none.
     std::string LastScriptError();
     // The address scripts know the device by.
-    void* ScriptHandle() { return static_cast<void*>(this); }
+    void* ScriptHandle() override { return static_cast<void*>(this); }
 
     CSpyingSupportedImpl m_spies;
     std::string m_scriptName;
@@ -69,6 +69,9 @@ private:
     static unsigned __stdcall ComToTcpThreadEntry(void* device);
     static unsigned __stdcall TcpToComThreadEntry(void* device);
     void ComToTcpThread();
+    // A chunk from the port to the data connection. A connection that lets it go is told of once,
+    // with the bytes it did not take; `dropTold` is cleared by the next write that goes whole.
+    void SendToData(const BYTE* data, int length, bool& dropTold);
     void TcpToComThread();
     // Closes the data connection and opens it again, with the events around it.
     void RestartAfterTimeout(int controlPort);

@@ -1,11 +1,10 @@
 #include "plugin/devices/TcpClient/CTcpClientScript.h"
 
 #include "lua_host/CLuaVirtualMachine.h"
-#include "plugin/devices/TcpClient/CTcpClient.h"
 
 #include <climits>
 
-CTcpClientScript::CTcpClientScript(CLuaVirtualMachine& machine, CTcpClient& device)
+CTcpClientScript::CTcpClientScript(CLuaVirtualMachine& machine, ITcpClientScriptTarget& device)
     : CLuaScript(machine), m_sendStringIndex(-1), m_device(&device) {
     m_sendStringIndex = AddMethod("SendString");
 }

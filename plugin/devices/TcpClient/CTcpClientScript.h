@@ -1,16 +1,15 @@
 #pragma once
 
 #include "lua_host/CLuaScript.h"
+#include "plugin/devices/TcpClient/ITcpClientScriptTarget.h"
 
 #include <string>
-
-class CTcpClient;
 
 // The script object of a TcpClient: its table is the scripts' "this" and offers SendString, which
 // writes a text to the device's data connection.
 class CTcpClientScript : public CLuaScript {
 public:
-    CTcpClientScript(CLuaVirtualMachine& machine, CTcpClient& device);
+    CTcpClientScript(CLuaVirtualMachine& machine, ITcpClientScriptTarget& device);
 
     int CallMethod(CLuaVirtualMachine& machine, int methodIndex) override;
     void HandleResults(CLuaVirtualMachine&, int) override {}
@@ -18,7 +17,7 @@ public:
     int m_sendStringIndex;
 
 private:
-    CTcpClient* m_device;
+    ITcpClientScriptTarget* m_device;
 };
 
 // A script name is a file title: nothing that could lead out of the scripts folder.

@@ -285,7 +285,9 @@ bool CTcpServer::OnSocketEvent(int event, int index, INT_PTR value, int, const c
             const int length = static_cast<int>(value);
             PluginLogFormat(3, "[%s] Sending from TCP to COM (%d bytes) start", m_displayName.c_str(),
                             length);
-            m_serialPort.Write(data, static_cast<DWORD>(length));
+            // A write that did not reach the port (lost since the look above) is not told as written.
+            if (!m_serialPort.Write(data, static_cast<DWORD>(length)))
+                break;
             m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(data), length, 0, "From socket");
             PluginLogFormat(3, "[%s] Sending from TCP to COM (%d bytes) end", m_displayName.c_str(), length);
             CountReceived(*this, index, length);

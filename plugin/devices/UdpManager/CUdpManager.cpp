@@ -201,7 +201,9 @@ void CUdpManager::ServerThread() {
         if (n <= 0 || !PortTakesWrites(m_serialPort))
             continue;
         PluginLog(3, "ServerThread: Sending data to COM port");
-        m_portWrite.Write(m_serialPort, buffer.data(), static_cast<DWORD>(n));
+        // A write that did not reach the port (lost since the look above) is not reported.
+        if (!m_portWrite.Write(m_serialPort, buffer.data(), static_cast<DWORD>(n)))
+            continue;
         m_spies.NotifySpies(this, reinterpret_cast<const unsigned char*>(buffer.data()), n, 1, "From UDP");
     }
     PluginLog(3, "ServerThread: exiting");

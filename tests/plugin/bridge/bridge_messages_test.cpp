@@ -4,6 +4,8 @@
 #include "support/RecordingHost.h"
 #include "transformers/TransformerBinary.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,9 +33,13 @@ public:
         ++availableCalls;
         return available;
     }
-    int Read(void*, int count) override {
+    // Hands out at most what `held` holds, however many bytes were announced.
+    int Read(void* buffer, int count) override {
         reads.push_back(count);
-        return 0;
+        const int n = std::min(count, static_cast<int>(held.size()));
+        if (n > 0)
+            std::memcpy(buffer, held.data(), static_cast<size_t>(n));
+        return n;
     }
     int Reserved20() override { return 0; }
     int Reserved21() override { return 0; }
@@ -50,6 +56,7 @@ public:
     int availableCalls = 0;
     int message4Calls = 0;
     std::vector<int> reads;
+    std::string held;
 };
 
 // A source that is neither of the Bridge's streams counts as its second one: what it holds goes to
@@ -118,6 +125,31 @@ TEST_F(BridgeMessages, NothingAvailableTellsNoSpyButRunsTheChain) {
     bridge->OnMessage(3, &source, 0, 0);
     EXPECT_TRUE(peer.WaitForReceived("ab\n"));
     EXPECT_TRUE(spy.Calls().empty());
+}
+
+TEST_F(BridgeMessages, AReadThatComesBackShortForwardsOnlyWhatItRead) {
+    const std::string pipe = fwtest::UniquePipe("short");
+    BridgeEndpointConfig first, second;
+    first.StreamSettings = pipe;
+    second.StreamSettings = fwtest::UniquePipe("unused");
+    ASSERT_TRUE(device->SetSettings((first.ToString() + ";" + second.ToString()).c_str()));
+    fwtest::StreamPeer peer(pipe);
+    ASSERT_TRUE(device->Start());
+
+    // Ten bytes announced, four left when the read came: the peer reset between the two calls.
+    source.available = 10;
+    source.held = "abcd";
+    bridge->OnMessage(3, &source, 0, 0);
+    EXPECT_EQ(source.reads, std::vector<int>{10});
+    EXPECT_TRUE(peer.WaitForReceived("abcd"));
+    const std::vector<fwtest::SpyCall> calls = spy.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].data, "abcd");
+    source.held.clear();
+    bridge->OnMessage(3, &source, 0, 0);
+    EXPECT_EQ(spy.Calls().size(), 1u);
+    EXPECT_EQ(peer.Received(), "abcd");
+    device->Stop();
 }
 
 } // namespace

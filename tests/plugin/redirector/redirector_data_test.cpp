@@ -1,4 +1,5 @@
 #include "plugin/redirector/RedirectorFixture.h"
+#include "support/FakePortOutput.h"
 
 #include <future>
 #include <random>
@@ -187,4 +188,24 @@ TEST_F(RedirectorFixture, AReopenOfPort2WhileDataFlowsLosesNothing) {
     }));
     EXPECT_TRUE(out == fed) << out.size() << " of " << fed.size() << " bytes";
     EXPECT_TRUE(fake2->IsOpen());
+}
+
+TEST_F(RedirectorFixture, AChunkThatDidNotReachTheOtherPortIsNotReportedAsMoved) {
+    auto fake1 = fw_CreateFakePort(ComName(port1).c_str());
+    auto fake2 = fw_CreateFakePort(ComName(port2).c_str());
+    ASSERT_TRUE(fake1 && fake2);
+    RecordingSpy spy;
+    ASSERT_TRUE(device->AddSpy(&spy));
+    StartDevice();
+    fake2->FailCalls("WriteFile", 1);
+    fake1->Feed("lost");
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return fake2->CountCalls("WriteFile") >= 1; }));
+    fake1->Feed("kept");
+    const std::string out = fwtest::TakeFakeOutput(*fake2, 4);
+    EXPECT_EQ(out, "kept");
+    ASSERT_TRUE(device->RemoveSpy(&spy));
+    std::vector<std::string> reported;
+    for (const SpyRecord& record : spy.Records())
+        reported.push_back(record.data);
+    EXPECT_EQ(reported, std::vector<std::string>{"kept"});
 }

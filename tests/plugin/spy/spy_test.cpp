@@ -2,9 +2,13 @@
 #include "plugin/PluginEntry.h"
 #include "plugin/bridge/StreamTestPeer.h"
 #include "plugin/devices/Spy/CSpy.h"
+#include "support/PosixPorts.h"
 #include "support/RecordingHost.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -201,6 +205,74 @@ TEST_F(SpyTest, SecondStartAndSettingsWhileRunningAreRefused) {
     EXPECT_EQ(target->adds, 1);
     EXPECT_FALSE(spy->SetSettings("memory:other;0"));
     EXPECT_EQ(spy->GetSettings(), pipe + ";0");
+}
+
+// Reads what the Spy's stream gave a collector until its connection ends: true when it did end.
+bool ReadUntilClosed(int fd, std::string* data) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n <= 0)
+            return n == 0 || errno == ECONNRESET;
+        data->append(buffer, static_cast<size_t>(n));
+    }
+}
+
+TEST_F(SpyTest, ACollectorThatTakesNothingNeverHoldsTheDeviceAndIsLetGoWithoutAGap) {
+    const int port = fwtest::FreeLoopbackPort();
+    ASSERT_TRUE(spy->SetSettings(("tcp-listen:127.0.0.1:" + std::to_string(port) + ";0").c_str()));
+    ASSERT_TRUE(spy->Start());
+    const int stalled = fwtest::ConnectLoopback(port, 4096);
+    ASSERT_GE(stalled, 0);
+
+    // Far more than the backlog and the socket buffers hold. A device held by the collector would
+    // wait for the stream's whole send time-out of 5 s.
+    std::string reported;
+    for (int i = 0; i < 64; ++i)
+        reported += std::string(64 * 1024, static_cast<char>('a' + i % 26));
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t at = 0; at < reported.size(); at += 64 * 1024)
+        target->Report(reported.substr(at, 64 * 1024), 1, "From COM port");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    const std::string missing = Line("The collector cannot keep up: data is being missed");
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return host.HasLine(LOG_ERROR, missing); }));
+
+    std::string got;
+    EXPECT_TRUE(ReadUntilClosed(stalled, &got)) << "the collector was let go";
+    ::close(stalled);
+    EXPECT_LT(got.size(), reported.size());
+    EXPECT_TRUE(reported.compare(0, got.size(), got) == 0) << "what it got has no gap";
+
+    // The stream is opened again; the next collector gets what comes next, and the count missed is told.
+    int next = -1;
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return (next = fwtest::ConnectLoopback(port)) >= 0; }));
+    std::string later;
+    size_t laterReported = 0;
+    ASSERT_TRUE(fwtest::WaitUntil([&] {
+        target->Report("later", 1, "From COM port");
+        laterReported += 5;
+        char buffer[64];
+        const ssize_t n = ::recv(next, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (n > 0)
+            later.append(buffer, static_cast<size_t>(n));
+        return later.size() >= 5;
+    }));
+    EXPECT_EQ(later.substr(0, 5), "later");
+    ::close(next);
+    const std::string prefix = Line("The collector keeps up again: ");
+    unsigned long long missed = 0;
+    int keptUp = 0, startedMissing = 0;
+    for (const fwtest::LogLine& line : host.Lines()) {
+        startedMissing += line.text == missing ? 1 : 0;
+        if (line.level == LOG_SUCCESS && line.text.rfind(prefix, 0) == 0) {
+            ++keptUp;
+            missed = std::strtoull(line.text.c_str() + prefix.size(), nullptr, 10);
+        }
+    }
+    EXPECT_EQ(startedMissing, 1);
+    EXPECT_EQ(keptUp, 1);
+    EXPECT_GE(got.size() + missed, reported.size()) << "every byte reported is either collected or counted";
+    EXPECT_LE(missed, reported.size() + laterReported);
 }
 
 // A Bridge as the watched device: both of its directions reach the Spy's stream.

@@ -1,6 +1,7 @@
 // Data between the serial port and the data connection, reconnection, the read time-out, read-only
 // and write-only, spies and Stop.
 #include "plugin/tcpclient/TcpClientFixture.h"
+#include "support/FakePortOutput.h"
 
 #include <fw/clock.h>
 
@@ -250,3 +251,27 @@ TEST_F(TcpClientTest, ReleasedWhileRunningStopsFirst) {
 }
 
 } // namespace
+
+TEST_F(TcpClientTest, BytesThatDidNotReachThePortAreNeitherTracedNorReported) {
+    std::shared_ptr<fw::FakePort> fake = fw_CreateFakePort(comName.c_str());
+    ASSERT_TRUE(fake);
+    ASSERT_TRUE(Configure());
+    RecordingSpy spy;
+    ASSERT_TRUE(device->AddSpy(&spy));
+    ASSERT_TRUE(device->Start());
+    SOCKET s = data.Accept();
+    ASSERT_NE(s, INVALID_SOCKET);
+    fake->FailCalls("WriteFile", 1);
+    ASSERT_TRUE(SendAll(s, "lost"));
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return fake->CountCalls("WriteFile") >= 1; }));
+    ASSERT_TRUE(SendAll(s, "kept"));
+    const std::string out = fwtest::TakeFakeOutput(*fake, 4);
+    EXPECT_EQ(out, "kept");
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return spy.Sizes() >= 4; }));
+    ASSERT_TRUE(device->RemoveSpy(&spy));
+    EXPECT_EQ(spy.fromSocket, "kept");
+    int ends = 0;
+    for (const fwtest::LogLine& line : host.Lines())
+        ends += line.text == Prefix() + "Sending from TCP to COM (4 bytes) end" ? 1 : 0;
+    EXPECT_EQ(ends, 1);
+}

@@ -1,7 +1,10 @@
 // A pseudo-terminal behind a fixed path whose far end goes away while clients are connected, and a
 // new one that appears at the same path.
+#include "plugin/bridge/StreamTestPeer.h"
 #include "plugin/tcpserver/TcpServerFixture.h"
+#include "support/FakePortOutput.h"
 
+#include <fw/ports.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +89,56 @@ TEST_F(TcpServerPortLoss, ANewTerminalAtTheSamePathCarriesDataBothWaysWithinThre
     const std::vector<uint64_t> counted{105, 100, 100, 100};
     EXPECT_TRUE(fwtest::WaitUntil([&] { return ReceivedCounters() == counted; }));
     EXPECT_EQ(ReceivedCounters(), counted);
+}
+
+TEST_F(TcpServerPortLoss, AReplugThatTheFirstReopenMendsIsLoggedAsLostAndReopened) {
+    PtyPeer pty(comName);
+    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(Configure());
+    ASSERT_TRUE(device->Start());
+    SOCKET client = ConnectData();
+    const std::string prefix = "[" + std::string(device->GetDisplayName()) + "] COM port " + comName;
+    const std::string lost = prefix + " lost (the device is not connected), reopening it every second";
+    const std::string back = prefix + " reopened";
+    // The terminal is back before the reader's first reopen: each replug is still a loss and a return.
+    for (int replug = 1; replug <= 2; ++replug) {
+        pty.CloseFarEnd();
+        ASSERT_TRUE(pty.Renew());
+        ASSERT_TRUE(fwtest::WaitUntil([&] {
+            return CountLines(LOG_ERROR, lost) == replug && CountLines(LOG_SUCCESS, back) == replug;
+        }));
+    }
+    ASSERT_TRUE(pty.Write("after"));
+    EXPECT_EQ(ReadFromSocket(client, 5), "after");
+}
+
+TEST_F(TcpServerPortLoss, AWriteThatDidNotReachThePortIsNeitherTracedNorCountedNorReported) {
+    std::shared_ptr<fw::FakePort> fake = fw_CreateFakePort(comName.c_str());
+    ASSERT_TRUE(fake);
+    ASSERT_TRUE(Configure());
+    ASSERT_TRUE(device->Start());
+    fwtest::RecordingSpy spy;
+    device->AddSpy(&spy);
+    SOCKET client = ConnectData();
+    const std::string name = "[" + std::string(device->GetDisplayName()) + "] ";
+    fake->FailCalls("WriteFile", 1);
+    ASSERT_EQ(send(client, "sixsix", 6, 0), 6);
+    ASSERT_TRUE(fwtest::WaitUntil(
+        [&] { return CountLines(LOG_TRACE, name + "Sending from TCP to COM (6 bytes) start") == 1; }));
+    ASSERT_EQ(send(client, "after", 5, 0), 5);
+    const std::string written = fwtest::TakeFakeOutput(*fake, 5);
+    EXPECT_EQ(written, "after");
+    ASSERT_TRUE(fwtest::WaitUntil(
+        [&] { return CountLines(LOG_TRACE, name + "Sending from TCP to COM (5 bytes) end") == 1; }));
+    device->RemoveSpy(&spy);
+    EXPECT_EQ(CountLines(LOG_TRACE, name + "Sending from TCP to COM (6 bytes) end"), 0);
+    EXPECT_EQ(ReceivedCounters(), std::vector<uint64_t>{5});
+    std::vector<std::string> reported;
+    for (const fwtest::SpyCall& call : spy.Calls())
+        reported.push_back(call.data);
+    EXPECT_EQ(reported, std::vector<std::string>{"after"});
+    device->Stop();
+    fw_RemovePort(comName.c_str());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // UDP Manager traffic: serial chunks to every remote host, datagrams to the port, spies.
 #include "plugin/devices/UdpManager/CUdpManager.h"
 #include "plugin/udp/UdpFixture.h"
+#include "support/FakePortOutput.h"
 
 #include <future>
 
@@ -164,3 +165,22 @@ TEST_F(UdpManagerData, StopEndsAPortWriteThatTheFarEndNeverTakes) {
 }
 
 } // namespace
+
+TEST_F(UdpManagerData, ADatagramThatDidNotReachThePortIsNotReported) {
+    // The device's end of the cable is a fake port whose next write fails.
+    std::shared_ptr<fw::FakePort> fake = fw_CreateFakePort(deviceCom.c_str());
+    ASSERT_TRUE(fake);
+    ASSERT_TRUE(device->SetSettings(Text(localPort, "").c_str()));
+    RecordingSpy spy;
+    device->AddSpy(&spy);
+    ASSERT_TRUE(device->Start());
+    fake->FailCalls("WriteFile", 1);
+    SOCKET sender = NewPeer();
+    ASSERT_TRUE(SendDatagram(sender, localPort, "lost"));
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return fake->CountCalls("WriteFile") >= 1; }));
+    ASSERT_TRUE(SendDatagram(sender, localPort, "kept"));
+    EXPECT_EQ(fwtest::TakeFakeOutput(*fake, 4), "kept");
+    ASSERT_TRUE(fwtest::WaitUntil([&] { return !spy.Reports().empty(); }));
+    device->RemoveSpy(&spy);
+    EXPECT_EQ(spy.Bytes(1), "kept");
+}
