@@ -255,7 +255,8 @@ TEST(Streams, MemoryPipeDeliversMessageThreeFromPoll) {
     a->Write("ping", 4);
     EXPECT_TRUE(WaitUntil([&] {
         b->Poll();
-        return catcher.Got() == "ping";
+        // The bytes are taken before the message is counted: wait for both.
+        return catcher.Got() == "ping" && catcher.calls.load() > 0;
     }));
     EXPECT_EQ(catcher.calls.load(), 1);
     EXPECT_EQ(a->GetAvailable(), 0) << "a writer does not read its own bytes";
