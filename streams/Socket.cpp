@@ -73,35 +73,47 @@ std::shared_ptr<Socket> NewTcpSocket(const std::string& host, uint16_t port, soc
     return std::make_shared<Socket>(fd);
 }
 
-std::shared_ptr<Socket> Socket::Connect(const std::string& host, uint16_t port, int timeoutMs,
-                                        std::string* error) {
+std::shared_ptr<Socket> Socket::BeginConnect(const std::string& host, uint16_t port, std::string* error) {
     sockaddr_in address;
     auto socket = NewTcpSocket(host, port, &address, error);
     if (!socket)
         return nullptr;
     const int fd = socket->Descriptor();
     SetNonBlocking(fd);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        if (errno != EINPROGRESS) {
-            *error = std::strerror(errno);
-            return nullptr;
-        }
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, timeoutMs) != 1) {
-            *error = "connection timed out";
-            return nullptr;
-        }
-        int failure = 0;
-        socklen_t length = sizeof(failure);
-        getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length);
-        if (failure) {
-            *error = std::strerror(failure);
-            return nullptr;
-        }
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 && errno != EINPROGRESS) {
+        *error = std::strerror(errno);
+        return nullptr;
+    }
+    return socket;
+}
+
+bool Socket::FinishConnect(int timeoutMs, std::string* error) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    // A shut-down connect is closed at once, which the wait sees as an answer.
+    pollfd p{m_fd, POLLOUT, 0};
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+        if (ready == 1)
+            break;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        *error = "connection timed out";
+        return false;
+    }
+    int failure = 0;
+    socklen_t length = sizeof(failure);
+    getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &failure, &length);
+    if (failure == 0 && (p.revents & (POLLHUP | POLLERR)))
+        failure = ECONNABORTED;
+    if (failure) {
+        *error = std::strerror(failure);
+        return false;
     }
     int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    return socket;
+    setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    return true;
 }
 
 std::shared_ptr<Socket> Socket::Listen(const std::string& host, uint16_t port, std::string* error) {

@@ -16,9 +16,12 @@ public:
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    // Connects within the time-out; null with `error` set otherwise.
-    static std::shared_ptr<Socket> Connect(const std::string& host, uint16_t port, int timeoutMs,
-                                           std::string* error);
+    // Starts a connect without waiting for the peer's answer; null with `error` set when it fails at
+    // once. FinishConnect waits for the answer.
+    static std::shared_ptr<Socket> BeginConnect(const std::string& host, uint16_t port, std::string* error);
+    // Waits within the time-out for the connect that BeginConnect started; false with `error` set when
+    // it failed, timed out or was shut down meanwhile (Shutdown ends the wait at once).
+    bool FinishConnect(int timeoutMs, std::string* error);
     // Listens on the address (empty for all); null with `error` set otherwise.
     static std::shared_ptr<Socket> Listen(const std::string& address, uint16_t port, std::string* error);
 

@@ -44,10 +44,20 @@ bool TcpClientStream::OpenChannel() {
     const uint64_t closes = m_closes;
     std::string error;
     // A connect may take its whole time-out: meanwhile the stream's other calls (a spied device's
-    // writes, status queries) go on and find it closed, instead of waiting on the channel lock.
+    // writes, status queries) go on and find it closed, instead of waiting on the channel lock. A close
+    // meanwhile ends the wait at once.
     m_channelMutex.unlock();
-    std::shared_ptr<Socket> socket = Socket::Connect(host, port, kOpenTimeoutMs, &error);
+    std::shared_ptr<Socket> socket = Socket::BeginConnect(host, port, &error);
     m_channelMutex.lock();
+    if (socket && closes == m_closes && !m_socket) {
+        m_connecting.push_back(socket);
+        m_channelMutex.unlock();
+        const bool connected = socket->FinishConnect(kOpenTimeoutMs, &error);
+        m_channelMutex.lock();
+        std::erase(m_connecting, socket);
+        if (!connected)
+            socket.reset();
+    }
     if (m_socket)
         return true; // another Open connected meanwhile
     if (closes != m_closes)
@@ -58,6 +68,8 @@ bool TcpClientStream::OpenChannel() {
 
 void TcpClientStream::CloseChannel() {
     ++m_closes;
+    for (const std::shared_ptr<Socket>& connecting : m_connecting)
+        connecting->Shutdown();
     if (m_socket)
         m_socket->Shutdown();
     m_socket.reset();

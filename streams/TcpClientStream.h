@@ -3,6 +3,9 @@
 #include "streams/Socket.h"
 #include "streams/StreamBase.h"
 
+#include <memory>
+#include <vector>
+
 namespace streams {
 
 // "tcp:HOST:PORT", and kind 2 set through the properties "Host" and "Port".
@@ -29,6 +32,8 @@ private:
     std::string m_host;
     uint16_t m_port;
     std::shared_ptr<Socket> m_socket;
+    // Connects under way, each waiting for its peer's answer without the channel lock.
+    std::vector<std::shared_ptr<Socket>> m_connecting;
     uint64_t m_closes = 0; // counts closes, so a connect that a close overtook is dropped
 };
 

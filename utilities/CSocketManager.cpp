@@ -14,6 +14,8 @@ namespace LumicUtilities {
 
 namespace {
 
+// Without a wake socket nothing tells the receive thread of a new client or a close: it looks again
+// this often.
 constexpr int kReceiveWaitMs = 1000;
 constexpr int kIdleWaitMs = 100;
 // A failing accept (no descriptors left) is tried again after this pause, not at once.
@@ -229,8 +231,10 @@ void CSocketManager::ReceiveThread() {
             Sleep(kIdleWaitMs);
             continue;
         }
-        // Every client is watched, however many there are.
-        int ready = WSAPoll(watched.data(), static_cast<ULONG>(watched.size()), kReceiveWaitMs);
+        // Every client is watched, however many there are. A new client, a client let go by the send
+        // side and a close all wake the thread, so with its wake socket it waits for nothing else.
+        const int timeout = wake != INVALID_SOCKET ? -1 : kReceiveWaitMs;
+        int ready = WSAPoll(watched.data(), static_cast<ULONG>(watched.size()), timeout);
         if (ready == SOCKET_ERROR)
             Sleep(kIdleWaitMs);
         if (ready <= 0 || m_stopFlag.load())

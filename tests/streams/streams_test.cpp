@@ -108,6 +108,40 @@ TEST(Streams, AStreamAnswersOtherCallsWhileItsOpenWaits) {
     ::close(queued);
 }
 
+// A connect that gets no answer would hold its Open for the whole time-out; a Close ends it at once,
+// and the stream opens as before afterwards.
+TEST(Streams, ACloseEndsAnOpenThatWaitsForItsPeer) {
+    Listener full;
+    ::listen(full.fd, 0);
+    const int queued = ConnectTo(full.port);
+    ASSERT_GE(queued, 0);
+    CRefPtr<IDataStream> stream = GetDataStreamFactory()->CreateStreamOfKind(STREAM_KIND_TCP_CLIENT);
+    stream->SetStringProperty("Host", "127.0.0.1");
+    stream->SetIntProperty("Port", full.port);
+    std::atomic<bool> opening{true};
+    std::atomic<bool> opened{false};
+    std::thread opener([&] {
+        opened = stream->Open();
+        opening = false;
+    });
+    // Closed again until the Open returns: a close before the connect began has nothing to end yet.
+    // Before, the Open waited out its 3 s whatever was closed meanwhile.
+    const bool ended = WaitUntil(
+        [&] {
+            stream->Close();
+            return !opening.load();
+        },
+        std::chrono::milliseconds(1500));
+    opener.join();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(opened.load());
+    EXPECT_FALSE(stream->IsOpen());
+    Listener answering;
+    stream->SetIntProperty("Port", answering.port);
+    EXPECT_TRUE(stream->Open());
+    ::close(queued);
+}
+
 TEST(Streams, OpenFailsWhenNobodyListens) {
     // Held, not listening: nobody else can start listening there meanwhile.
     const fwtest::HeldLoopbackPort refusing(false);

@@ -229,13 +229,24 @@ void CTcpClient::JoinThreads() {
     CLuaVirtualMachine* machine = m_machine.get();
     if (machine)
         machine->InterruptAfter(kStopScriptTimeLimitMs);
-    WaitWakingWrites([this] { return m_comToTcpRunning || m_tcpToComRunning; }, {&m_portWrite},
-                     kPollIntervalMs);
+    WaitWakingWrites(
+        [this] {
+            EndPendingConnects();
+            return m_comToTcpRunning || m_tcpToComRunning;
+        },
+        {&m_portWrite}, kPollIntervalMs);
     JoinThread(m_comToTcpThread);
     JoinThread(m_tcpToComThread);
     if (machine)
         machine->CancelInterrupt();
     m_stop = false;
+}
+
+void CTcpClient::EndPendingConnects() {
+    // Closing a stream that is not open closes nothing, and ends a connect that waits for its peer.
+    for (IDataStream* stream : {m_dataStream.Get(), m_controlStream.Get()})
+        if (stream && !stream->IsOpen())
+            stream->Close();
 }
 
 void CTcpClient::CloseAll() {

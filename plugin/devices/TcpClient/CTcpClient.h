@@ -87,6 +87,8 @@ private:
     // Asks the threads to end and joins them, waking a port write or interrupting script code that
     // keeps one from ending.
     void JoinThreads();
+    // Ends the threads' connects that wait for an answer, which would hold Stop for their time-out.
+    void EndPendingConnects();
     void CloseAll();
     bool ReadTimedOut(DWORD lastData) const;
 

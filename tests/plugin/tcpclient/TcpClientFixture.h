@@ -136,6 +136,33 @@ private:
     std::vector<SOCKET> m_accepted;
 };
 
+// A loopback listener whose queue of connections is full: a further connect gets no answer and waits
+// its whole time-out.
+class FullListener {
+public:
+    FullListener() {
+        m_socket = fwtest::ListenOnLoopback(&m_port);
+        if (m_socket == INVALID_SOCKET || listen(m_socket, 0) != 0)
+            return;
+        m_queued = fwtest::ConnectToLoopback(m_port);
+    }
+    ~FullListener() {
+        if (m_queued != INVALID_SOCKET)
+            closesocket(m_queued);
+        if (m_socket != INVALID_SOCKET)
+            closesocket(m_socket);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+    // 0 when the queue could not be filled.
+    int Port() const { return m_queued == INVALID_SOCKET ? 0 : m_port; }
+
+private:
+    SOCKET m_socket = INVALID_SOCKET;
+    SOCKET m_queued = INVALID_SOCKET;
+    u_short m_port = 0;
+};
+
 // The sockets library for the life of a fixture, from before its listeners to after them.
 struct SocketsLibrary {
     SocketsLibrary() {

@@ -240,6 +240,35 @@ TEST_F(TcpClientTest, StopEndsAPortWriteThatNobodyDrains) {
     CloseHandle(port);
 }
 
+// The network thread dials a connection that gets no answer, which waits up to 3 s: Stop ends that
+// connect instead of waiting it out.
+TEST_F(TcpClientTest, StopEndsAConnectThatGetsNoAnswer) {
+    FullListener full;
+    ASSERT_NE(full.Port(), 0);
+    struct Case {
+        const char* connection;
+        int dataPort;
+        int controlPort;
+    };
+    const Case cases[] = {
+        {"data", full.Port(), 0},
+        {"control", data.Port(), full.Port()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connection);
+        settings.dataPort = c.dataPort;
+        settings.controlPort = c.controlPort;
+        ASSERT_TRUE(Configure());
+        // Start's own connect waits out its time-out; the thread dials again as soon as it runs.
+        ASSERT_TRUE(device->Start());
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_TRUE(device->Stop());
+        // Before, Stop waited for the thread's connect: up to 3 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 1500ms);
+        EXPECT_EQ(device->GetStatus(), 2);
+    }
+}
+
 TEST_F(TcpClientTest, ReleasedWhileRunningStopsFirst) {
     ASSERT_TRUE(Configure());
     ASSERT_TRUE(device->Start());
