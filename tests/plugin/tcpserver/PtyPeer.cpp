@@ -52,6 +52,10 @@ void PtyPeer::CloseFarEnd() {
     if (m_master >= 0)
         ::close(m_master);
     m_master = -1;
+    // The link goes with the terminal, as a tool's does when it ends: left behind, it would lead to
+    // whatever terminal of another program takes the freed number next.
+    if (!m_link.empty())
+        ::unlink(m_link.c_str());
 }
 
 bool PtyPeer::Renew() {

@@ -27,7 +27,8 @@ public:
     // Maps the port name to a symbolic link to the slave instead, as a tool that makes a terminal at
     // a fixed path does.
     bool MapThroughLink(const std::string& link);
-    // Closes the far end: the port's side hangs up, as when an adapter is pulled.
+    // Closes the far end: the port's side hangs up, as when an adapter is pulled. The link (when
+    // there is one) goes too.
     void CloseFarEnd();
     // A new pseudo-terminal, which the link (when there is one) is turned to in one step.
     bool Renew();

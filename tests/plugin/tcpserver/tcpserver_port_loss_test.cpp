@@ -5,6 +5,7 @@
 #include "support/FakePortOutput.h"
 
 #include <fw/ports.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +30,31 @@ protected:
             count += after && line.text.find("Sending from TCP to COM") != std::string::npos ? 1 : 0;
         }
         return count;
+    }
+    std::string LostLine() {
+        return "[" + std::string(device->GetDisplayName()) + "] COM port " + comName +
+               " lost (the device is not connected), reopening it every second";
+    }
+    std::string BackLine() {
+        return "[" + std::string(device->GetDisplayName()) + "] COM port " + comName + " reopened";
+    }
+    // Waits until the port was logged lost and reopened `times` times each.
+    bool LoggedLostAndBack(int times) {
+        return fwtest::WaitUntil([&] {
+            return CountLines(LOG_ERROR, LostLine()) == times && CountLines(LOG_SUCCESS, BackLine()) == times;
+        });
+    }
+    // Bytes of client data traced as written to the port.
+    int BytesTracedAsWritten() {
+        int bytes = 0;
+        const std::string end = " bytes) end";
+        for (const fwtest::LogLine& line : host.Lines()) {
+            const size_t at = line.text.find("Sending from TCP to COM (");
+            if (at != std::string::npos && line.text.size() > end.size() &&
+                line.text.compare(line.text.size() - end.size(), end.size(), end) == 0)
+                bytes += std::stoi(line.text.substr(at + 25));
+        }
+        return bytes;
     }
     std::vector<uint64_t> ReceivedCounters() {
         std::vector<uint64_t> counters;
@@ -59,9 +85,7 @@ TEST_F(TcpServerPortLoss, ANewTerminalAtTheSamePathCarriesDataBothWaysWithinThre
         ASSERT_EQ(send(s, chunk.data(), 100, 0), 100);
     EXPECT_EQ(pty.Read(100 * kClients, 10s).size(), 100u * kClients);
 
-    const std::string prefix = "[" + std::string(device->GetDisplayName()) + "] COM port " + comName;
-    const std::string lost = prefix + " lost (the device is not connected), reopening it every second";
-    const std::string back = prefix + " reopened";
+    const std::string lost = LostLine(), back = BackLine();
     pty.CloseFarEnd();
     ASSERT_TRUE(fwtest::WaitUntil([&] { return CountLines(LOG_ERROR, lost) == 1; }));
     // Sent while the port is away: dropped, and neither traced nor counted. The last client's
@@ -97,19 +121,54 @@ TEST_F(TcpServerPortLoss, AReplugThatTheFirstReopenMendsIsLoggedAsLostAndReopene
     ASSERT_TRUE(Configure());
     ASSERT_TRUE(device->Start());
     SOCKET client = ConnectData();
-    const std::string prefix = "[" + std::string(device->GetDisplayName()) + "] COM port " + comName;
-    const std::string lost = prefix + " lost (the device is not connected), reopening it every second";
-    const std::string back = prefix + " reopened";
     // The terminal is back before the reader's first reopen: each replug is still a loss and a return.
     for (int replug = 1; replug <= 2; ++replug) {
         pty.CloseFarEnd();
         ASSERT_TRUE(pty.Renew());
-        ASSERT_TRUE(fwtest::WaitUntil([&] {
-            return CountLines(LOG_ERROR, lost) == replug && CountLines(LOG_SUCCESS, back) == replug;
-        }));
+        ASSERT_TRUE(LoggedLostAndBack(replug));
     }
     ASSERT_TRUE(pty.Write("after"));
     EXPECT_EQ(ReadFromSocket(client, 5), "after");
+}
+
+// Quick replugs, the terminal away for 0 to 0.9 s while a client sends: each is one loss and one
+// return, and only bytes that reached a terminal are traced as written.
+TEST_F(TcpServerPortLoss, EveryQuickReplugIsLoggedOnceAndWhatItDroppedIsNotTracedAsWritten) {
+    PtyPeer pty(comName);
+    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(Configure());
+    ASSERT_TRUE(device->Start());
+    SOCKET client = ConnectData();
+    const std::string lost = LostLine(), back = BackLine();
+    std::string arrived;
+    const std::chrono::milliseconds gaps[] = {0ms,   100ms, 200ms, 300ms, 400ms,
+                                              500ms, 600ms, 700ms, 800ms, 900ms};
+    int replug = 0;
+    for (std::chrono::milliseconds gap : gaps) {
+        ++replug;
+        SCOPED_TRACE("away for " + std::to_string(gap.count()) + " ms");
+        pty.CloseFarEnd();
+        ASSERT_EQ(send(client, "sixsix", 6, 0), 6);
+        // The time the terminal is away is the case under test, not a wait for something.
+        std::this_thread::sleep_for(gap);
+        ASSERT_TRUE(pty.Renew());
+        ASSERT_TRUE(LoggedLostAndBack(replug));
+        const std::string marker = "<" + std::to_string(replug) + ">";
+        ASSERT_EQ(send(client, marker.data(), static_cast<int>(marker.size()), 0),
+                  static_cast<int>(marker.size()));
+        std::string got;
+        ASSERT_TRUE(fwtest::WaitUntil([&] {
+            got += pty.ReadAvailable(1ms);
+            return got.find(marker) != std::string::npos;
+        }));
+        arrived += got;
+    }
+    EXPECT_EQ(CountLines(LOG_ERROR, lost), replug);
+    EXPECT_EQ(CountLines(LOG_SUCCESS, back), replug);
+    // Each write is traced once it is done, which may be after the terminal has read its bytes.
+    EXPECT_TRUE(
+        fwtest::WaitUntil([&] { return BytesTracedAsWritten() == static_cast<int>(arrived.size()); }));
+    EXPECT_EQ(BytesTracedAsWritten(), static_cast<int>(arrived.size())) << arrived;
 }
 
 TEST_F(TcpServerPortLoss, AWriteThatDidNotReachThePortIsNeitherTracedNorCountedNorReported) {
