@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
 
 #include "support/PortNumbers.h"
 
@@ -80,6 +81,19 @@ inline u_short FreePort() {
 inline bool LastErrorIsPortTaken() {
     return GetLastError() == WSAEADDRINUSE ||
            fw_LastErrorText().find("address already in use") != std::string::npos;
+}
+
+// Reads until `size` bytes arrived or the peer stops sending.
+inline std::string ReadFromSocket(SOCKET s, size_t size) {
+    std::string data;
+    char buffer[65536];
+    while (data.size() < size) {
+        int n = recv(s, buffer, sizeof(buffer), 0);
+        if (n <= 0)
+            break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    return data;
 }
 
 } // namespace fwtest

@@ -20,6 +20,8 @@
 
 namespace tcpservertest {
 
+using fwtest::ReadFromSocket;
+
 using fwtest::FreePort;
 
 // A serial record without the lines raised at open.
@@ -40,19 +42,6 @@ struct Settings {
                std::to_string(writeOnly) + ";" + std::to_string(controlPort);
     }
 };
-
-// Reads until `size` bytes arrived or the peer stops sending.
-inline std::string ReadFromSocket(SOCKET s, size_t size) {
-    std::string data;
-    char buffer[65536];
-    while (data.size() < size) {
-        int n = recv(s, buffer, sizeof(buffer), 0);
-        if (n <= 0)
-            break;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    return data;
-}
 
 inline std::string Pattern(size_t size, int seed) {
     std::string data(size, '\0');

@@ -99,17 +99,4 @@ inline std::string Pattern(size_t size) {
     return data;
 }
 
-// Reads until `size` bytes arrived or the peer stops sending.
-inline std::string ReadExactly(SOCKET s, size_t size) {
-    std::string data;
-    char buffer[65536];
-    while (data.size() < size) {
-        int n = recv(s, buffer, sizeof(buffer), 0);
-        if (n <= 0)
-            break;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    return data;
-}
-
 } // namespace sockettest

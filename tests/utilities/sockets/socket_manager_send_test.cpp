@@ -18,9 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using fwtest::ReadFromSocket;
 using LumicUtilities::SocketEvent;
 using sockettest::Pattern;
-using sockettest::ReadExactly;
 using sockettest::RecordingManager;
 
 // A client that never reads: a small receive buffer fills after a few kilobytes.
@@ -89,7 +89,7 @@ TEST(SocketManagerSend, ClientFallingABacklogBehindIsDroppedWithOneLineThatNames
     // Far more than a backlog and the socket buffers hold.
     const std::string data = Pattern(32 << 20);
     std::string got;
-    std::thread reading([&] { got = ReadExactly(reader, data.size()); });
+    std::thread reading([&] { got = ReadFromSocket(reader, data.size()); });
     constexpr int kChunk = 64 << 10;
     for (size_t at = 0; at < data.size(); at += kChunk)
         manager.SendToAll(data.data() + at, kChunk);
@@ -102,7 +102,7 @@ TEST(SocketManagerSend, ClientFallingABacklogBehindIsDroppedWithOneLineThatNames
     EXPECT_EQ(notices[0].second, "client 127.0.0.1:" + std::to_string(LocalPortOf(stalled)) +
                                      " fell too far behind and was dropped");
     // Its stream ends without a gap.
-    const std::string stalledGot = ReadExactly(stalled, data.size());
+    const std::string stalledGot = ReadFromSocket(stalled, data.size());
     EXPECT_LT(stalledGot.size(), data.size());
     EXPECT_TRUE(data.compare(0, stalledGot.size(), stalledGot) == 0);
     closesocket(stalled);
@@ -146,7 +146,7 @@ TEST(SocketManagerSend, CloseAllDuringAStalledSendReturnsAtOnceAndTheBufferIsRep
         EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
         EXPECT_FALSE(lastTaken.load());
         // Closed, so it sees the end of its stream.
-        const std::string got = ReadExactly(stalled, 64 << 20);
+        const std::string got = ReadFromSocket(stalled, 64 << 20);
         EXPECT_GT(got.size(), 0u);
         closesocket(stalled);
     }
@@ -165,7 +165,7 @@ TEST(SocketManagerSend, BufferCutOffByTheStopFlagReachesNoClientAndTheirStreamsE
     EXPECT_FALSE(manager.SendToAll("de", 2));
     // Should the owner carry on, the client would have a gap: its connection ends after what it had.
     manager.m_stopFlag = false;
-    EXPECT_EQ(ReadExactly(client, 16), "bc");
+    EXPECT_EQ(ReadFromSocket(client, 16), "bc");
     ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 0; }));
     closesocket(client);
 }

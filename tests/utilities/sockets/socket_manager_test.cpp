@@ -19,9 +19,9 @@ using LumicUtilities::SocketEvent;
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new fwtest::SocketsEnvironment);
 
+using fwtest::ReadFromSocket;
 using sockettest::Event;
 using sockettest::Pattern;
-using sockettest::ReadExactly;
 using sockettest::RecordingManager;
 
 TEST(SocketManager, ListenSocketTakesTheGivenAddressOrEveryAddress) {
@@ -145,7 +145,7 @@ TEST(SocketManager, SendToAllDeliversTheWholeBufferToEveryClient) {
         std::vector<std::string> received(count);
         std::vector<std::thread> readers;
         for (size_t i = 0; i < clients.size(); ++i)
-            readers.emplace_back([&, i] { received[i] = ReadExactly(clients[i], 2 * data.size()); });
+            readers.emplace_back([&, i] { received[i] = ReadFromSocket(clients[i], 2 * data.size()); });
         // In two parts, the second while the first may still be going out.
         const int half = static_cast<int>(data.size() / 2);
         manager.SendToAll(data.data(), half);
@@ -183,7 +183,7 @@ TEST(SocketManager, ClientsFarBehindTheFastestAreLetGoWithoutAGapAndTheFastOneGe
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    std::thread fastReader([&] { fastGot = ReadExactly(fast, data.size()); });
+    std::thread fastReader([&] { fastGot = ReadFromSocket(fast, data.size()); });
     constexpr size_t kChunk = 1 << 20;
     for (size_t at = 0; at < data.size(); at += kChunk)
         manager.SendToAll(data.data() + at, static_cast<int>(kChunk));
@@ -196,7 +196,7 @@ TEST(SocketManager, ClientsFarBehindTheFastestAreLetGoWithoutAGapAndTheFastOneGe
     EXPECT_TRUE(data.compare(0, slowGot.size(), slowGot) == 0);
     ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Events(SocketEvent::Disconnected).size() == 2; }));
     EXPECT_EQ(manager.Clients(), 1u);
-    const std::string stalledGot = ReadExactly(stalled, data.size());
+    const std::string stalledGot = ReadFromSocket(stalled, data.size());
     EXPECT_LT(stalledGot.size(), data.size());
     EXPECT_TRUE(data.compare(0, stalledGot.size(), stalledGot) == 0);
     closesocket(stalled);
@@ -225,7 +225,7 @@ TEST(SocketManager, ClientLeavingDuringASendDoesNotCutTheBufferShortForTheOthers
     // It stops sending: the manager drops it and closes its socket while the send still waits on it.
     shutdown(leaving, SD_SEND);
     ASSERT_TRUE(fwtest::WaitUntil([&] { return !manager.Events(SocketEvent::Disconnected).empty(); }));
-    const std::string received = ReadExactly(slow, data.size());
+    const std::string received = ReadFromSocket(slow, data.size());
     sender.join();
     manager.CloseAll();
     EXPECT_TRUE(received == data) << received.size();
@@ -269,7 +269,7 @@ TEST(SocketManager, StopDuringABufferLeavesEveryClientAPrefixOfTheStream) {
     SOCKET fresh = fwtest::ConnectToLoopback(port);
     EXPECT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 2; }));
     manager.SendToAll("tail", 4);
-    EXPECT_EQ(ReadExactly(fresh, 4), "tail");
+    EXPECT_EQ(ReadFromSocket(fresh, 4), "tail");
     manager.CloseAll();
     reader.join();
     EXPECT_LT(got.size(), data.size());
