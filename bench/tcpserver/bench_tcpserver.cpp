@@ -35,6 +35,8 @@ struct Server {
     std::function<std::unique_ptr<Subject>(uint16_t port)> make;
     // Measured only for its CPU per MB moved port -> client.
     bool cpuPerMBOnly = false;
+    // Served 256 clients within the bench's time: ser2net at its defaults takes minutes to accept them.
+    bool wideFanOut = true;
 };
 
 // A program built beside this bench.
@@ -266,7 +268,7 @@ void Measure(const Server& server, Subject& subject, Pty& pty, uint16_t port, co
     for (int clients : kFanOuts) {
         const std::string label = clients == 1 ? "port -> client" : "fan-out " + Clients(clients);
         std::optional<FanOut> rate;
-        if (clients == 1 || server.fansOut) {
+        if (clients == 1 || (server.fansOut && (clients <= 64 || server.wideFanOut))) {
             rate = FromPort(pty, port, options.Transfer(), clients, &why, subject.Pid());
             if (!rate)
                 lost(label);
@@ -337,6 +339,7 @@ int main(int argc, char** argv) {
     if (!options.baseHost.empty())
         servers.push_back(ours("TcpServer base", options.baseHost));
     servers.push_back(ser2net("ser2net", ""));
+    servers.back().wideFanOut = false;
     servers.push_back(ser2net("ser2net tuned", "    chardelay: false\n    dev-to-net-bufsize: 65536\n"
                                                "    net-to-dev-bufsize: 65536\n"));
     // socat serves one client per child process, each with its own open of the port: no fan-out.
