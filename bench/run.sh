@@ -16,6 +16,7 @@ seconds="${SECONDS_EACH:-1}"
 mib="${MIB:-256}"
 idle="${IDLE:-5}"
 idle_devices="${IDLE_DEVICES:-10}"
+idle_runs="${IDLE_RUNS:-3}"
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=(transformers tcpserver idle tcpclient redirector udpmanager bridge)
 
@@ -46,9 +47,9 @@ for name in "${names[@]}"; do
     case "$name" in
     transformers) BUILD_DIR="$build" RUNS="$runs" "$repo/bench/transformers/run.sh" 16 ;;
     tcpserver) "$build/bin/bench_tcpserver" "${common[@]}" --round-trips 500 ;;
-    idle) "$build/bin/bench_idle_devices" "${common[@]}" --idle "$idle_devices" ;;
+    idle) "$build/bin/bench_idle_devices" "${common[@]}" --idle "$idle_devices" --runs "$idle_runs" ;;
     tcpclient | redirector | udpmanager | bridge)
-        "$build/bin/bench_$name" "${common[@]}" --round-trips 500 ;;
+        "$build/bin/bench_$name" "${common[@]}" --round-trips 300 ;;
     *)
         echo "unknown benchmark $name" >&2
         exit 2

@@ -85,7 +85,7 @@ bool WriteAllFd(int fd, const unsigned char* data, size_t count, std::chrono::mi
 }
 
 bool ReceiveChecked(int fd, const std::atomic<uint64_t>& total, std::chrono::milliseconds stall,
-                    std::string* why) {
+                    std::string* why, std::atomic<uint64_t>* received) {
     std::vector<unsigned char> buffer(1 << 16);
     uint64_t position = 0;
     auto lastByte = Clock::now();
@@ -110,6 +110,8 @@ bool ReceiveChecked(int fd, const std::atomic<uint64_t>& total, std::chrono::mil
                 return false;
             }
         position += static_cast<uint64_t>(n);
+        if (received)
+            *received = position;
         lastByte = Clock::now();
     }
     return true;
@@ -136,8 +138,10 @@ void NoDelay(int fd) {
 }
 } // namespace
 
-int Connect(uint16_t port) {
+int Connect(uint16_t port, int receiveBuffer) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     sockaddr_in address = Loopback(port);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         ::close(fd);

@@ -63,14 +63,16 @@ inline constexpr uint64_t kNotYetKnown = UINT64_MAX;
 // Reads and checks bytes against the pattern until `total` of them came (total is kNotYetKnown until
 // the sender knows); false on a mismatch or a stall. It reads first and waits only when nothing came,
 // so the receiver costs one call per read while bytes flow.
+// *received, when given, follows the count checked so far.
 bool ReceiveChecked(int fd, const std::atomic<uint64_t>& total, std::chrono::milliseconds stall,
-                    std::string* why);
+                    std::string* why, std::atomic<uint64_t>* received = nullptr);
 
 // Reads and drops what arrives on fd until it has been quiet for `quiet`.
 void Drain(int fd, std::chrono::milliseconds quiet);
 
-// A TCP connection to 127.0.0.1:port (TCP_NODELAY), or -1.
-int Connect(uint16_t port);
+// A TCP connection to 127.0.0.1:port (TCP_NODELAY), or -1; with a size, its receive buffer is set to
+// that before it connects.
+int Connect(uint16_t port, int receiveBuffer = 0);
 // Retries Connect until `within` passes.
 int ConnectWithin(uint16_t port, std::chrono::milliseconds within);
 // A port nobody uses now (type: SOCK_STREAM or SOCK_DGRAM).

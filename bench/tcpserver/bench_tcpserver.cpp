@@ -27,6 +27,8 @@ namespace {
 
 // Time for connections just closed to be gone, with whatever they still had to read or write.
 constexpr auto kSettle = 600ms;
+// A slow client's receive buffer.
+constexpr int kSlowClientBuffer = 16 * 1024;
 
 struct Server {
     std::string name;
@@ -149,7 +151,8 @@ std::optional<FanOut> FromPort(Pty& pty, uint16_t port, const TransferSize& size
                                double slowRate = 0) {
     std::vector<int> fds;
     for (int i = 0; i < clients + slowClients; ++i) {
-        int fd = Connect(port);
+        // A slow client's own buffer is small, so what it holds back shows within the transfer.
+        int fd = i < clients ? Connect(port) : Connect(port, kSlowClientBuffer);
         if (fd < 0) {
             *why = "connection " + std::to_string(i) + " refused";
             for (int open : fds)
@@ -165,6 +168,7 @@ std::optional<FanOut> FromPort(Pty& pty, uint16_t port, const TransferSize& size
         for (int fd : fds)
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         std::vector<std::string> errors(static_cast<size_t>(clients));
+        std::vector<std::atomic<uint64_t>> got(static_cast<size_t>(clients));
         std::vector<char> ok(static_cast<size_t>(clients), 0);
         std::atomic<uint64_t> total{kNotYetKnown};
         std::atomic<bool> stopSlow{false};
@@ -172,7 +176,7 @@ std::optional<FanOut> FromPort(Pty& pty, uint16_t port, const TransferSize& size
         auto begin = Clock::now();
         std::vector<std::thread> readers;
         for (size_t i = 0; i < static_cast<size_t>(clients); ++i)
-            readers.emplace_back([&, i] { ok[i] = ReceiveChecked(fds[i], total, 5s, &errors[i]); });
+            readers.emplace_back([&, i] { ok[i] = ReceiveChecked(fds[i], total, 5s, &errors[i], &got[i]); });
         std::vector<std::thread> slow;
         for (size_t i = static_cast<size_t>(clients); i < fds.size(); ++i)
             slow.emplace_back([&, i] { ReadSlowly(fds[i], slowRate, stopSlow); });
@@ -182,8 +186,9 @@ std::optional<FanOut> FromPort(Pty& pty, uint16_t port, const TransferSize& size
         while (!size.Done(position, begin) && written) {
             size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size.bytes - position));
             FillPattern(buffer.data(), chunk, position);
-            written = WriteAllFd(pty.master, buffer.data(), chunk);
-            position += chunk;
+            written = WriteAllFd(pty.master, buffer.data(), chunk, 5s);
+            if (written)
+                position += chunk;
         }
         total = position;
         for (auto& reader : readers)
@@ -194,7 +199,15 @@ std::optional<FanOut> FromPort(Pty& pty, uint16_t port, const TransferSize& size
         for (auto& reader : slow)
             reader.join();
         size_t good = static_cast<size_t>(std::count(ok.begin(), ok.end(), 1));
-        if (!written)
+        const bool wrongByte = std::any_of(errors.begin(), errors.end(),
+                                           [](const std::string& e) { return e.rfind("wrong", 0) == 0; });
+        if (slowClients > 0 && !wrongByte) {
+            // Beside a slow client what the fast ones got is the figure, whether or not they were held.
+            uint64_t least = UINT64_MAX;
+            for (const auto& count : got)
+                least = std::min<uint64_t>(least, count.load());
+            result = FanOut{MBs(least, elapsed), std::nullopt};
+        } else if (!written)
             *why = "the server stopped reading the port";
         else if (good < static_cast<size_t>(clients))
             *why =
@@ -214,8 +227,10 @@ std::optional<FanOut> FromPort(Pty& pty, uint16_t port, const TransferSize& size
 
 // The clients' side of a fan-out figure: how many clients read at full speed.
 const int kFanOuts[] = {1, 64, 256};
-// A slow client beside a fast one reads this many bytes a second.
+// A slow client beside a fast one reads this many bytes a second, over a transfer this long: long
+// enough for the server's own buffering for it to fill.
 constexpr double kSlowClientRate = 64 * 1024;
+constexpr double kSlowClientSeconds = 5;
 
 std::string Clients(int count) {
     return std::to_string(count) + (count == 1 ? " client" : " clients");
@@ -281,7 +296,9 @@ void Measure(const Server& server, Subject& subject, Pty& pty, uint16_t port, co
     const std::string slowLabel = "fast client beside a 64 KiB/s one (MB/s)";
     std::optional<FanOut> beside;
     if (server.fansOut) {
-        beside = FromPort(pty, port, options.Transfer(), 1, &why, subject.Pid(), 1, kSlowClientRate);
+        TransferSize longer = options.Transfer();
+        longer.seconds = std::max(longer.seconds, kSlowClientSeconds);
+        beside = FromPort(pty, port, longer, 1, &why, subject.Pid(), 1, kSlowClientRate);
         if (!beside)
             lost(slowLabel);
     }
