@@ -4,8 +4,9 @@
 #                              (all when none is named; each name runs that group alone)
 # Environment: BUILD_DIR (default build-bench), RUNS (interleaved rounds, default 5), SECONDS_EACH (the
 # longest a throughput figure runs, default 1), MIB (the most it moves, default 256), IDLE (seconds of
-# idle CPU in the tables, default 5), IDLE_DEVICES (seconds per idle-devices figure, default 10),
-# BASE_HOST (a ferrowind-host built from an earlier commit, measured beside ours in the same rounds).
+# idle CPU in the tables, default 2), IDLE_DEVICES (seconds per idle-devices figure, default 5),
+# IDLE_RUNS (the idle-devices group's rounds, default 3), BASE_HOST (a ferrowind-host built from an
+# earlier commit, measured beside ours in the same rounds).
 # ser2net and socat are installed from the distribution when missing.
 set -euo pipefail
 
@@ -14,8 +15,8 @@ build="${BUILD_DIR:-$repo/build-bench}"
 runs="${RUNS:-5}"
 seconds="${SECONDS_EACH:-1}"
 mib="${MIB:-256}"
-idle="${IDLE:-5}"
-idle_devices="${IDLE_DEVICES:-10}"
+idle="${IDLE:-2}"
+idle_devices="${IDLE_DEVICES:-5}"
 idle_runs="${IDLE_RUNS:-3}"
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=(transformers tcpserver idle tcpclient redirector udpmanager bridge)
@@ -46,7 +47,7 @@ for name in "${names[@]}"; do
     began=$(date +%s)
     case "$name" in
     transformers) BUILD_DIR="$build" RUNS="$runs" "$repo/bench/transformers/run.sh" 16 ;;
-    tcpserver) "$build/bin/bench_tcpserver" "${common[@]}" --round-trips 500 ;;
+    tcpserver) "$build/bin/bench_tcpserver" "${common[@]}" --round-trips 300 ;;
     idle) "$build/bin/bench_idle_devices" "${common[@]}" --idle "$idle_devices" --runs "$idle_runs" ;;
     tcpclient | redirector | udpmanager | bridge)
         "$build/bin/bench_$name" "${common[@]}" --round-trips 300 ;;

@@ -26,7 +26,7 @@ using namespace bench;
 namespace {
 
 // Time for connections just closed to be gone, with whatever they still had to read or write.
-constexpr auto kSettle = 600ms;
+constexpr auto kSettle = 300ms;
 // A slow client's receive buffer.
 constexpr int kSlowClientBuffer = 16 * 1024;
 
@@ -190,7 +190,13 @@ std::optional<FanOut> FromPort(Pty& pty, uint16_t port, const TransferSize& size
             if (written)
                 position += chunk;
         }
-        total = position;
+        // Beside a slow client the figure is what the fast ones got while the far end wrote; they are
+        // not waited for, since a held one would take as long as the slow one.
+        const auto wrote = Clock::now() - begin;
+        uint64_t least = UINT64_MAX;
+        for (const auto& count : got)
+            least = std::min<uint64_t>(least, count.load());
+        total = slowClients > 0 ? 0 : position;
         for (auto& reader : readers)
             reader.join();
         auto elapsed = Clock::now() - begin;
@@ -202,11 +208,7 @@ std::optional<FanOut> FromPort(Pty& pty, uint16_t port, const TransferSize& size
         const bool wrongByte = std::any_of(errors.begin(), errors.end(),
                                            [](const std::string& e) { return e.rfind("wrong", 0) == 0; });
         if (slowClients > 0 && !wrongByte) {
-            // Beside a slow client what the fast ones got is the figure, whether or not they were held.
-            uint64_t least = UINT64_MAX;
-            for (const auto& count : got)
-                least = std::min<uint64_t>(least, count.load());
-            result = FanOut{MBs(least, elapsed), std::nullopt};
+            result = FanOut{MBs(least, wrote), std::nullopt};
         } else if (!written)
             *why = "the server stopped reading the port";
         else if (good < static_cast<size_t>(clients))
@@ -230,7 +232,7 @@ const int kFanOuts[] = {1, 64, 256};
 // A slow client beside a fast one reads this many bytes a second, over a transfer this long: long
 // enough for the server's own buffering for it to fill.
 constexpr double kSlowClientRate = 64 * 1024;
-constexpr double kSlowClientSeconds = 5;
+constexpr double kSlowClientSeconds = 3;
 
 std::string Clients(int count) {
     return std::to_string(count) + (count == 1 ? " client" : " clients");
