@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -51,34 +52,55 @@ Pty::~Pty() {
     CloseFd(slave);
 }
 
+bool RoomWait::Wait(int fd, std::chrono::milliseconds stall) {
+    constexpr auto kLookAgain = 200us;
+    const auto now = Clock::now();
+    if (!since_)
+        since_ = now;
+    if (now - *since_ > stall)
+        return false;
+    if (now - *since_ < kLookAgain)
+        ::sched_yield();
+    else
+        WaitFd(fd, POLLOUT, 10);
+    return true;
+}
+
 bool WriteAllFd(int fd, const unsigned char* data, size_t count, std::chrono::milliseconds stall) {
     size_t done = 0;
+    RoomWait room;
     while (done < count) {
         ssize_t n = ::write(fd, data + done, count - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
+            room.Took();
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        if (!WaitFd(fd, POLLOUT, static_cast<int>(stall.count())))
+        if (!room.Wait(fd, stall))
             return false;
     }
     return true;
 }
 
-bool ReceiveChecked(int fd, size_t count, std::chrono::milliseconds stall, std::string* why) {
+bool ReceiveChecked(int fd, const std::atomic<uint64_t>& total, std::chrono::milliseconds stall,
+                    std::string* why, std::atomic<uint64_t>* received) {
     std::vector<unsigned char> buffer(1 << 16);
     uint64_t position = 0;
-    while (position < count) {
-        if (!WaitFd(fd, POLLIN, static_cast<int>(stall.count()))) {
-            *why = "stalled after " + std::to_string(position) + " bytes";
-            return false;
+    auto lastByte = Clock::now();
+    while (position < total.load()) {
+        const uint64_t left = total.load() - position;
+        ssize_t n = ::read(fd, buffer.data(), std::min<uint64_t>(buffer.size(), left));
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (Clock::now() - lastByte > stall) {
+                *why = "stalled after " + std::to_string(position) + " bytes";
+                return false;
+            }
+            WaitFd(fd, POLLIN, 10); // bounded, so a total that became known is seen
+            continue;
         }
-        ssize_t n = ::read(fd, buffer.data(), std::min(buffer.size(), static_cast<size_t>(count - position)));
         if (n <= 0) {
-            if (n < 0 && (errno == EAGAIN || errno == EINTR))
-                continue;
             *why = "closed after " + std::to_string(position) + " bytes";
             return false;
         }
@@ -88,6 +110,9 @@ bool ReceiveChecked(int fd, size_t count, std::chrono::milliseconds stall, std::
                 return false;
             }
         position += static_cast<uint64_t>(n);
+        if (received)
+            *received = position;
+        lastByte = Clock::now();
     }
     return true;
 }
@@ -113,8 +138,10 @@ void NoDelay(int fd) {
 }
 } // namespace
 
-int Connect(uint16_t port) {
+int Connect(uint16_t port, int receiveBuffer) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     sockaddr_in address = Loopback(port);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
         ::close(fd);

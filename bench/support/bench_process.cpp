@@ -128,29 +128,6 @@ double TreeCpuSeconds(pid_t root) {
     return total;
 }
 
-double TreeUserSystemSeconds(pid_t root) {
-    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
-    double total = 0;
-    ForTree(root, [&](pid_t pid) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        size_t close = text.rfind(')');
-        if (close == std::string::npos)
-            return;
-        // After the name: state is field 3, utime 14 and stime 15.
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        double utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i)
-            if (i == 14)
-                utime = std::atof(field.c_str());
-            else if (i == 15)
-                stime = std::atof(field.c_str());
-        total += (utime + stime) / tick;
-    });
-    return total;
-}
-
 double TreePeakResidentMiB(pid_t root) {
     double kib = 0;
     ForTree(root, [&](pid_t pid) {

@@ -36,8 +36,6 @@ private:
 // CPU time of a process and all its descendants, in seconds, from the scheduler's nanosecond counters
 // of every thread (finer than the clock ticks of /proc/PID/stat).
 double TreeCpuSeconds(pid_t root);
-// The same from the user and system times of /proc/PID/stat (clock ticks), as a process accounts them.
-double TreeUserSystemSeconds(pid_t root);
 // The peak resident memory (VmHWM) of a process and its descendants, summed, in MiB.
 double TreePeakResidentMiB(pid_t root);
 

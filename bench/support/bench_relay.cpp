@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <thread>
@@ -30,8 +31,8 @@ Options ParseOptions(int argc, char** argv) {
             options.runs = std::max(1, std::atoi(value.c_str()));
         else if (key == "--mib")
             options.mebibytes = static_cast<size_t>(std::atoi(value.c_str()));
-        else if (key == "--fanout-mib")
-            options.fanoutMebibytes = static_cast<size_t>(std::atoi(value.c_str()));
+        else if (key == "--seconds")
+            options.seconds = std::atof(value.c_str());
         else if (key == "--idle")
             options.idleSeconds = std::atoi(value.c_str());
         else if (key == "--round-trips")
@@ -40,7 +41,7 @@ Options ParseOptions(int argc, char** argv) {
     if (options.host.empty()) {
         std::fprintf(stderr,
                      "usage: %s --host PATH/ferrowind-host [--base-host PATH] [--socat PATH] "
-                     "[--ser2net PATH] [--work DIR] [--runs N] [--mib N] [--fanout-mib N] "
+                     "[--ser2net PATH] [--work DIR] [--runs N] [--mib N] [--seconds S] "
                      "[--idle SECONDS] [--round-trips N]\n",
                      argv[0]);
         std::exit(2);
@@ -136,47 +137,68 @@ bool Handshake(End& from, End& to) {
 
 } // namespace
 
-std::optional<double> Throughput(End& from, End& to, size_t bytes, std::string* why) {
-    const size_t window = from.datagram || to.datagram ? 64 * 1024 : SIZE_MAX;
-    std::atomic<uint64_t> received{0};
+std::optional<double> Throughput(End& from, End& to, const TransferSize& size, std::string* why) {
+    const uint64_t window = from.datagram || to.datagram ? 64 * 1024 : UINT64_MAX;
+    std::atomic<uint64_t> received{0}, total{kNotYetKnown};
     std::atomic<bool> stop{false};
     bool sent = true;
     const auto begin = Clock::now();
     std::thread sender([&] {
+        // The pattern from `filled` on, made once per block: a write that takes part of it, or none,
+        // is not paid for with a second fill.
         std::vector<unsigned char> buffer(1 << 16);
-        uint64_t position = 0;
-        while (position < bytes && !stop.load()) {
-            size_t room = window == SIZE_MAX ? buffer.size() : window - (position - received.load());
+        uint64_t position = 0, filled = 0;
+        FillPattern(buffer.data(), buffer.size(), 0);
+        RoomWait waitForRoom;
+        while (!size.Done(position, begin) && !stop.load()) {
+            uint64_t room = window == UINT64_MAX ? buffer.size() : window - (position - received.load());
             if (room == 0 || room > window) {
                 std::this_thread::sleep_for(50us);
                 continue;
             }
-            size_t chunk = std::min({buffer.size(), room, bytes - position, from.maxWrite});
-            FillPattern(buffer.data(), chunk, position);
-            long n = from.Write(buffer.data(), chunk);
+            if (position - filled >= buffer.size()) {
+                filled = position;
+                FillPattern(buffer.data(), buffer.size(), filled);
+            }
+            const size_t offset = static_cast<size_t>(position - filled);
+            size_t chunk = static_cast<size_t>(
+                std::min<uint64_t>({buffer.size() - offset, room, size.bytes - position, from.maxWrite}));
+            long n = from.Write(buffer.data() + offset, chunk);
             if (n < 0) {
                 sent = false;
-                return;
+                break;
             }
-            if (n == 0)
-                WaitFd(from.fd, POLLOUT, 100);
+            if (n > 0)
+                waitForRoom.Took();
+            else if (!waitForRoom.Wait(from.fd, 10s)) {
+                sent = false;
+                break;
+            }
             position += static_cast<uint64_t>(n);
         }
+        total = position;
     });
     std::vector<unsigned char> buffer(1 << 16);
     uint64_t position = 0;
     bool ok = true;
-    while (position < bytes) {
-        if (!WaitFd(to.fd, POLLIN, 10000)) {
-            *why = "stalled after " + std::to_string(position) + " bytes";
-            ok = false;
-            break;
-        }
-        long n = to.Read(buffer.data(), std::min(buffer.size(), bytes - position));
+    auto lastByte = Clock::now();
+    while (position < total.load()) {
+        long n =
+            to.Read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), total - position)));
         if (n < 0) {
             *why = "closed after " + std::to_string(position) + " bytes";
             ok = false;
             break;
+        }
+        if (n == 0) {
+            // Read first, wait only when nothing came: one call per read while bytes flow.
+            if (Clock::now() - lastByte > 10s) {
+                *why = "stalled after " + std::to_string(position) + " bytes";
+                ok = false;
+                break;
+            }
+            WaitFd(to.fd, POLLIN, 10);
+            continue;
         }
         for (long i = 0; i < n && ok; ++i)
             if (buffer[static_cast<size_t>(i)] != PatternByte(position + static_cast<uint64_t>(i))) {
@@ -187,6 +209,7 @@ std::optional<double> Throughput(End& from, End& to, size_t bytes, std::string* 
             break;
         position += static_cast<uint64_t>(n);
         received.store(position);
+        lastByte = Clock::now();
     }
     const auto elapsed = Clock::now() - begin;
     stop = true;
@@ -197,7 +220,7 @@ std::optional<double> Throughput(End& from, End& to, size_t bytes, std::string* 
     }
     if (!ok)
         return std::nullopt;
-    return static_cast<double>(bytes) / 1e6 / std::chrono::duration<double>(elapsed).count();
+    return static_cast<double>(position) / 1e6 / std::chrono::duration<double>(elapsed).count();
 }
 
 std::optional<std::pair<double, double>> RoundTrips(End& a, End& b, int count, std::string* why) {
@@ -266,7 +289,7 @@ void MeasureRelay(Trial& trial, const Options& options, Report& report, size_t s
     if (!trips)
         lose("round trip", why);
     DrainEnds(trial);
-    const size_t bytes = options.mebibytes << 20;
+    const TransferSize bytes = options.Transfer();
     auto forward = Throughput(trial.a, trial.b, bytes, &why);
     report.Add(toB, 1, Sense::Rate, subject, forward);
     if (!forward)
@@ -277,6 +300,11 @@ void MeasureRelay(Trial& trial, const Options& options, Report& report, size_t s
     if (!backward)
         lose(bName + " -> " + aName, why);
     DrainEnds(trial);
+    if (!trial.subject) {
+        report.Add("CPU while idle (s per 10 s)", 3, Sense::Amount, subject, std::nullopt);
+        report.Add("peak resident memory (MiB)", 1, Sense::Amount, subject, std::nullopt);
+        return;
+    }
     const double before = TreeCpuSeconds(trial.subject->Pid());
     std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
     const double idle = TreeCpuSeconds(trial.subject->Pid()) - before;
@@ -297,26 +325,57 @@ OursAndBase(const Options& options, const std::string& name,
 
 int RunRelayBench(const Options& options, const std::vector<Contender>& contenders, const std::string& aName,
                   const std::string& bName, std::vector<std::pair<size_t, size_t>> ratios) {
+    std::vector<Contender> all = contenders;
     std::vector<std::string> names;
     for (const Contender& c : contenders)
         names.push_back(c.name);
+    if (ratios.empty())
+        for (size_t i = 1; i < contenders.size(); ++i)
+            ratios.emplace_back(0, i);
+    for (Contender floor : {PtyFloor(), TcpFloor()}) {
+        names.push_back(floor.name);
+        all.push_back(std::move(floor));
+    }
     Report report(names);
     for (int run = 0; run < options.runs; ++run)
-        for (size_t i = 0; i < contenders.size(); ++i) {
-            std::fprintf(stderr, "run %d/%d: %s\n", run + 1, options.runs, contenders[i].name.c_str());
+        for (size_t i = 0; i < all.size(); ++i) {
+            std::fprintf(stderr, "run %d/%d: %s\n", run + 1, options.runs, all[i].name.c_str());
             Trial trial;
-            if (auto failed = contenders[i].make(trial, run)) {
+            if (auto failed = all[i].make(trial, run)) {
                 report.Note(i, "did not start: " + *failed);
                 continue;
             }
             MeasureRelay(trial, options, report, i, aName, bName);
-            trial.subject->Stop();
+            if (trial.subject)
+                trial.subject->Stop();
         }
-    if (ratios.empty())
-        for (size_t i = 1; i < contenders.size(); ++i)
-            ratios.emplace_back(0, i);
     report.Print(stdout, ratios);
     return 0;
+}
+
+Contender PtyFloor() {
+    return {"pty floor", [](Trial& trial, int) -> std::optional<std::string> {
+                trial.pty = std::make_unique<Pty>();
+                if (!trial.pty->Open())
+                    return "no pseudo-terminal";
+                ::fcntl(trial.pty->slave, F_SETFL, ::fcntl(trial.pty->slave, F_GETFL) | O_NONBLOCK);
+                End::Borrow(trial.a, trial.pty->slave);
+                End::Borrow(trial.b, trial.pty->master);
+                return std::nullopt;
+            }};
+}
+
+Contender TcpFloor() {
+    return {"TCP floor", [](Trial& trial, int) -> std::optional<std::string> {
+                const uint16_t port = FreePort();
+                int listener = Listen(port);
+                trial.a.fd = Connect(port);
+                trial.b.fd = AcceptWithin(listener, 5s);
+                CloseFd(listener);
+                if (trial.a.fd < 0 || trial.b.fd < 0)
+                    return "no loopback connection";
+                return std::nullopt;
+            }};
 }
 
 std::vector<std::string> SocatCommand(const Options& options, bool tuned, std::vector<std::string> addresses,

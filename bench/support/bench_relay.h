@@ -23,12 +23,13 @@ struct Options {
     std::string ser2net = "/usr/sbin/ser2net";
     std::string workDir = "/tmp";
     int runs = 5;
-    size_t mebibytes = 8;       // per throughput figure
-    size_t fanoutMebibytes = 4; // per fan-out figure
+    size_t mebibytes = 256; // the most a throughput figure moves
+    double seconds = 1;     // the longest a throughput figure runs, unless it moved the most first
     int idleSeconds = 10;
     int roundTrips = 1000;
+    TransferSize Transfer() const { return TransferSize{uint64_t(mebibytes) << 20, seconds}; }
 };
-// Reads --host, --base-host, --socat, --ser2net, --work, --runs, --mib, --fanout-mib, --idle,
+// Reads --host, --base-host, --socat, --ser2net, --work, --runs, --mib, --seconds, --idle,
 // --round-trips; exits with the usage when --host is missing.
 Options ParseOptions(int argc, char** argv);
 
@@ -52,9 +53,10 @@ struct End {
     long Read(unsigned char* buffer, size_t count);
 };
 
-// One subject's run: the process and its two ends, connected.
+// One subject's run: the process and its two ends, connected. A floor has no process, only ends.
 struct Trial {
     std::unique_ptr<Subject> subject;
+    std::unique_ptr<Pty> pty; // a floor's own pseudo-terminal
     End a, b;
 };
 // Starts a subject for one run and connects its ends; the text says why when it cannot.
@@ -70,14 +72,21 @@ std::vector<Contender>
 OursAndBase(const Options& options, const std::string& name,
             const std::function<Contender(const std::string& name, const std::string& host)>& ours);
 
+// The harness's own floor, the same measures with nothing between the two ends: a pseudo-terminal
+// (slave -> master) and a loopback TCP connection. Every table shows both beside the contenders.
+Contender PtyFloor();
+Contender TcpFloor();
+
 // Runs every contender `runs` times, interleaved, and prints the table with the given comparisons
-// (ours, other); by default the first is ours, compared with each other one. Returns the exit code.
+// (ours, other); by default the first is ours, compared with each other one. The floors are added as
+// the last columns, measured in the same rounds and compared with nothing. Returns the exit code.
 int RunRelayBench(const Options& options, const std::vector<Contender>& contenders, const std::string& aName,
                   const std::string& bName, std::vector<std::pair<size_t, size_t>> ratios = {});
 
-// Sends `bytes` of the pattern from one end to the other, checked there; MB/s, or the reason in *why.
-// With a datagram end, at most 64 KiB are on their way at once, so none is dropped for want of room.
-std::optional<double> Throughput(End& from, End& to, size_t bytes, std::string* why);
+// Sends the pattern from one end to the other for as long as `size` says, checked there; MB/s, or the
+// reason in *why. With a datagram end, at most 64 KiB are on their way at once, so none is dropped for
+// want of room.
+std::optional<double> Throughput(End& from, End& to, const TransferSize& size, std::string* why);
 // 32-byte messages from a, echoed at b, `count` times after 100 warm-up trips: p50 and p99 in us.
 std::optional<std::pair<double, double>> RoundTrips(End& a, End& b, int count, std::string* why);
 

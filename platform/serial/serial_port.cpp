@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 namespace fw::serial {
 
@@ -25,6 +26,14 @@ int MillisecondsUntil(Clock::time_point deadline) {
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
     return static_cast<int>(std::min<long long>(ms, 1 << 30));
 }
+
+// Room in an output queue appears as the far end reads, but a terminal wakes a waiting writer only
+// once its far end has read nearly all of it (a pseudo-terminal: under 128 bytes left), so a writer
+// that sleeps at once refills an empty line each time. While the far end reads, room comes within
+// microseconds: a full queue is looked at again for this long before the writer sleeps.
+constexpr auto kLookForRoom = std::chrono::microseconds(200);
+// A wait for room is bounded, so room that came without a wake-up is found all the same.
+constexpr int kLongestWaitForRoomMs = 10;
 
 } // namespace
 
@@ -355,6 +364,8 @@ BOOL SerialPort::Write(const void* data, DWORD length, DWORD& done) {
     if (t.WriteTotalTimeoutMultiplier != 0 || t.WriteTotalTimeoutConstant != 0)
         deadline = Clock::now() + Span(t.WriteTotalTimeoutMultiplier, length, t.WriteTotalTimeoutConstant);
     const auto* bytes = static_cast<const uint8_t*>(data);
+    // Set once a look found no room, cleared when bytes go: until then a full queue is looked at again.
+    std::optional<Clock::time_point> lookAgainUntil;
     while (done < length) {
         if (Closed()) {
             SetLastError(ERROR_OPERATION_ABORTED);
@@ -365,11 +376,21 @@ BOOL SerialPort::Write(const void* data, DWORD length, DWORD& done) {
             return FALSE;
         if (n > 0) {
             done += static_cast<DWORD>(n);
+            lookAgainUntil.reset();
             continue;
         }
-        int wait = -1;
-        if (deadline && (wait = MillisecondsUntil(*deadline)) == 0)
+        const auto now = Clock::now();
+        if (deadline && now >= *deadline)
             break; // timed out: success with fewer bytes, as Windows reports it
+        if (!lookAgainUntil)
+            lookAgainUntil = now + kLookForRoom;
+        if (now < *lookAgainUntil) {
+            std::this_thread::yield();
+            continue;
+        }
+        int wait = kLongestWaitForRoomMs;
+        if (deadline)
+            wait = std::max(1, std::min(wait, MillisecondsUntil(*deadline)));
         channel_->WaitWritable(wait);
     }
     return TRUE;
