@@ -56,6 +56,8 @@ public:
             woken_.wait_for(lock, std::chrono::milliseconds(milliseconds), cancelled);
     }
     void WaitModemChange(int) override {}
+    void WaitIdle() override {}
+    void EndIdleWaits() override {}
     void Cancel() override {
         std::lock_guard<std::mutex> guard(mutex_);
         cancelled_ = true;
