@@ -164,9 +164,11 @@ TEST(SocketManagerSend, BufferCutOffByTheStopFlagReachesNoClientAndTheirStreamsE
     manager.m_stopFlag = true;
     EXPECT_FALSE(manager.SendToAll("de", 2));
     // Should the owner carry on, the client would have a gap: its connection ends after what it had.
+    // (The receive thread may have ended while the flag was up, so the end is read at the client.)
     manager.m_stopFlag = false;
     EXPECT_EQ(ReadFromSocket(client, 16), "bc");
-    ASSERT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 0; }));
+    char more = 0;
+    EXPECT_EQ(recv(client, &more, 1, 0), 0) << "the connection ends after what the client had";
     closesocket(client);
 }
 
