@@ -370,4 +370,15 @@ inline const RigCase kRigCases[] = {
     {"Spy", 6, false, MakeSpyRig},
 };
 
+// A test's end: its device stopped and released, its rig gone, the factory's host forgotten.
+inline void ReleaseDeviceAndRig(IPelkDevice*& device, std::unique_ptr<Rig>& rig) {
+    if (device) {
+        device->Stop();
+        device->Release();
+        device = nullptr;
+    }
+    rig.reset();
+    GetPluginFactory(nullptr, 99);
+}
+
 } // namespace lifecycletest

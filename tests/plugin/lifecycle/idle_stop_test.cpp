@@ -41,14 +41,7 @@ protected:
         GetPluginFactory(&host, GetParam().factoryIndex)->CreateDevice(&device);
         ASSERT_NE(device, nullptr);
     }
-    void TearDown() override {
-        if (device) {
-            device->Stop();
-            device->Release();
-        }
-        rig.reset();
-        GetPluginFactory(nullptr, 99);
-    }
+    void TearDown() override { ReleaseDeviceAndRig(device, rig); }
 
     fwtest::RecordingHost host;
     IPelkDevice* device = nullptr;

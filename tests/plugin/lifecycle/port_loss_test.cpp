@@ -39,14 +39,7 @@ protected:
         port = rig->LosablePort();
         ASSERT_NE(port, nullptr);
     }
-    void TearDown() override {
-        if (device) {
-            device->Stop();
-            device->Release();
-        }
-        rig.reset();
-        GetPluginFactory(nullptr, 99);
-    }
+    void TearDown() override { ReleaseDeviceAndRig(device, rig); }
     // The lines of the level that tell of the device's port, with the given words after its name.
     int CountLines(int level, const std::string& words) {
         int count = 0;

@@ -21,12 +21,7 @@ protected:
     }
     void TearDown() override {
         StopPump();
-        if (device) {
-            device->Stop();
-            device->Release();
-        }
-        rig.reset();
-        GetPluginFactory(nullptr, 99);
+        ReleaseDeviceAndRig(device, rig);
     }
     void Start() {
         ASSERT_TRUE(device->SetSettings(rig->Text(0).c_str()));
