@@ -4,9 +4,11 @@
 
 #include "utilities/WakeSocket.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +27,7 @@ struct SocketEvent {
     };
 };
 
+struct SendLogEntry;
 struct SocketOutput;
 struct SocketSendThread;
 
@@ -54,8 +57,9 @@ public:
     bool StartReceive();
     // The index of the new entry, or -1 (the caller then still owns the socket).
     int AddSocket(SOCKET socket, int reserved, void* userData);
-    // The whole buffer to every client, in order. What a client cannot take at once waits in a backlog
-    // of its own, which the send threads empty while the caller goes on. The caller waits only while
+    // The whole buffer to every client, in order. What a client cannot take at once waits for it (the
+    // buffer is kept once, however many clients wait for it), and the send threads send it while the
+    // caller goes on. The caller waits only while
     // every client has more than kPaceBytes waiting, so the fastest client sets the pace (a lone client
     // its own). A client that falls more than kBacklogBytes behind the fastest, or takes nothing for the
     // send time-out, is disconnected (the receive thread reports Disconnected): no client is ever left
@@ -116,28 +120,49 @@ private:
     bool ReapThread(HANDLE& thread, const std::atomic<DWORD>& threadId, bool wait);
     bool ThreadsRunning() const;
 
-    // The send side (CSocketManagerSend.cpp). Members named m_send* are guarded by m_sendLock.
+    // The send side: the callers' half in CSocketManagerSend.cpp, the send threads in
+    // CSocketManagerSendThreads.cpp. Members named m_send* are guarded by m_sendLock.
+    struct SendWork;
+    struct SendThreadState;
+    struct SendPass;
+    enum class SendResult { None, Sent, Skipped, Blocked, Failed };
     bool Send(const std::vector<SOCKET>* sockets, const void* data, int length);
-    // Under m_sendLock: the caller's clients, once fewer than all are more than kPaceBytes behind.
-    bool WaitForPace(std::unique_lock<std::mutex>& lock, std::vector<std::shared_ptr<SocketOutput>>& targets);
+    // Many clients, every one of them: the buffer goes into the log once, and the send threads take it.
+    bool SendToEvery(std::unique_lock<std::mutex>& lock, const char* bytes, int length, SendPass& pass);
+    // A few clients, or some of them: each that has everything gets the buffer on the calling thread.
+    bool SendToEach(std::unique_lock<std::mutex>& lock, const std::vector<SOCKET>* sockets, const char* bytes,
+                    int length, SendPass& pass);
+    // Under m_sendLock: once the fastest of the caller's clients is no more than kPaceBytes behind (a
+    // lone client: has everything); false when the stop flag cut the wait off. `targets` null: every
+    // client.
+    bool WaitForPace(std::unique_lock<std::mutex>& lock, std::vector<std::shared_ptr<SocketOutput>>* targets);
+    // Under m_sendLock: a buffer that `count` clients still owe, at the end of the stream.
+    std::shared_ptr<SendLogEntry> AppendToLog(const char* bytes, int length, size_t count);
     std::shared_ptr<SocketOutput> TrackOutput(SOCKET s);
     // The client's socket is about to close: nothing more goes to it.
     void ForgetOutput(const std::shared_ptr<SocketOutput>& output);
-    // Under m_sendLock: nothing more goes to it, and its connection is ended.
+    // Under m_sendLock: nothing more goes to it; what it still owed is let go.
+    void Leave(SocketOutput& output);
+    // Under m_sendLock: Leave, and its connection is ended.
     void Drop(SocketOutput& output);
-    // Under m_sendLock: the send thread that serves it knows it has something to send.
-    void WakeSender(SocketOutput& output);
     // Under m_sendLock: a caller waiting for the pace looks again.
     void NotifyPace();
-    // Under m_sendLock, for the number of clients: how many send threads, and starting the missing ones.
+    // Under m_sendLock: the clients' threads, once more threads are wanted than run.
     size_t SendThreadsWanted() const;
     bool EnsureSendThreads();
-    void RebalanceSendThreads();
+    void AssignSendThreads();
+    // Without a lock: wakes the threads marked in `mask`, one bit each; the first wakes the others.
+    void WakeSendThreads(uint32_t mask);
+    void ForwardWakes();
     void SendThreadLoop(SocketSendThread& thread);
-    enum class FlushResult { Sent, Empty, Blocked, Gone, Dropped };
-    // Sends one slice of its backlog; the thread keeps it while it has more and is not given up on.
-    // A blocked client's deadline (steady milliseconds) lowers `deadline`.
-    FlushResult Flush(SocketOutput& output, uint64_t& deadline);
+    // Under m_sendLock: what the last pass sent, and the clients this thread sends to in the next.
+    // Under m_sendLock: what the last pass sent, then the clients the next pass sends to.
+    void CommitWork(SocketSendThread& self, SendThreadState& state, SendPass& pass);
+    void ClaimWork(SocketSendThread& self, SendThreadState& state, SendPass& pass);
+    // Without a lock: the lines for clients let go for falling behind.
+    void NoticeDropped(const std::vector<std::string>& peers);
+    // Without a lock: one slice of what the client is still to get.
+    static void SendSlice(SendWork& item, const std::vector<std::shared_ptr<SendLogEntry>>& entries);
     void EndSendThreads();
 
     std::atomic<SOCKET> m_listenSocket;
@@ -150,12 +175,28 @@ private:
     // One caller sends at a time, so every client gets the buffers in the callers' order.
     std::mutex m_callerLock;
     std::vector<std::shared_ptr<SocketOutput>> m_callerTargets;
+    std::vector<long> m_callerTook;
     std::mutex m_sendLock;
     std::condition_variable m_sendProgress;
     bool m_sendPaceWaiting = false;
     std::vector<std::shared_ptr<SocketOutput>> m_sendOutputs;
+    // Clients not gone.
+    size_t m_sendLive = 0;
+    // Buffers some client still owes, in stream order; the end of the stream; the furthest a client
+    // not gone has come.
+    std::deque<std::shared_ptr<SendLogEntry>> m_sendLog;
+    uint64_t m_sendTail = 0;
+    uint64_t m_sendFastest = 0;
     std::vector<std::unique_ptr<SocketSendThread>> m_sendThreads;
+    // Buffers given to every client so far.
+    uint64_t m_sendEveryBuffers = 0;
+    // Bumped whenever a thread's clients change.
+    uint64_t m_sendGeneration = 0;
     uint64_t m_sendNextSerial = 0;
+    // The threads by index, for wakes given without the lock; they live until every one has ended.
+    std::array<std::atomic<SocketSendThread*>, kMaxSendThreads> m_sendWakeTable{};
+    // Threads that the first one woken wakes in turn, one bit each.
+    std::atomic<uint32_t> m_sendWakeForward{0};
 };
 
 } // namespace LumicUtilities

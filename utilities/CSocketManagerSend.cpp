@@ -1,14 +1,13 @@
-// The send side of CSocketManager: every client has a backlog of its own, which a few send threads
-// empty, so no client's pace sets another's.
+// The callers' half of CSocketManager's send side: every client has its own place in one stream of
+// buffers, so a buffer costs the caller the same for one client or hundreds; a few clients are sent to
+// on the calling thread.
 #include "utilities/CSocketManager.h"
 
 #include "utilities/SocketOutput.h"
-
-#include <process.h>
+#include "utilities/SocketSendSupport.h"
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <new>
 
@@ -19,17 +18,8 @@ namespace {
 // SendToAll sends on the calling thread to at most this many clients: for more, the sends cost the
 // caller more than handing them over.
 constexpr size_t kCallerSendClients = 4;
-constexpr DWORD kFailedWaitPauseMs = 10;
-// A send thread gives each of its clients this much at a time.
-constexpr size_t kSendSliceBytes = 64 << 10;
 // A caller waiting for the pace looks at the stop flag this often (an owner may set it directly).
 constexpr auto kPaceLookInterval = std::chrono::milliseconds(20);
-
-uint64_t NowMs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
-}
 
 // What the client takes at once: the count sent, or -1 when its connection failed.
 long SendNow(SOCKET s, const char* bytes, int length) {
@@ -71,11 +61,22 @@ bool CSocketManager::SendTo(const std::vector<SOCKET>& sockets, const void* data
 std::shared_ptr<SocketOutput> CSocketManager::TrackOutput(SOCKET s) {
     std::string peer = PeerName(s);
     std::lock_guard<std::mutex> lock(m_sendLock);
-    auto output = std::make_shared<SocketOutput>(s, std::move(peer), m_sendNextSerial++);
-    const size_t before = SendThreadsWanted();
+    // It starts with what comes next.
+    auto output = std::make_shared<SocketOutput>(s, std::move(peer), m_sendNextSerial++, m_sendTail);
     m_sendOutputs.push_back(output);
-    if (SendThreadsWanted() != before)
-        RebalanceSendThreads();
+    if (!m_sendThreads.empty()) {
+        SocketSendThread& thread = *m_sendThreads[output->serial % m_sendThreads.size()];
+        try {
+            thread.clients.push_back(output);
+        } catch (const std::bad_alloc&) {
+            m_sendOutputs.pop_back();
+            throw;
+        }
+        output->thread = thread.index;
+        ++m_sendGeneration;
+    }
+    ++m_sendLive;
+    m_sendFastest = m_sendTail;
     return output;
 }
 
@@ -83,57 +84,39 @@ void CSocketManager::ForgetOutput(const std::shared_ptr<SocketOutput>& output) {
     if (!output)
         return;
     std::lock_guard<std::mutex> lock(m_sendLock);
-    output->Abandon();
+    Leave(*output);
     NotifyPace();
-    const size_t before = SendThreadsWanted();
     m_sendOutputs.erase(std::remove(m_sendOutputs.begin(), m_sendOutputs.end(), output), m_sendOutputs.end());
-    if (SendThreadsWanted() != before)
-        RebalanceSendThreads();
-}
-
-size_t CSocketManager::SendThreadsWanted() const {
-    return std::clamp<size_t>(m_sendOutputs.size() / kClientsPerSendThread, 1, kMaxSendThreads);
-}
-
-void CSocketManager::RebalanceSendThreads() {
-    // Clients move to other threads: each looks again at which are its own.
-    if (m_sendThreads.empty())
-        return;
-    EnsureSendThreads();
-    for (const auto& thread : m_sendThreads)
-        thread->Wake();
-}
-
-bool CSocketManager::EnsureSendThreads() {
-    while (m_sendThreads.size() < SendThreadsWanted()) {
-        if (m_stopFlag.load())
-            return false;
-        auto thread = std::make_unique<SocketSendThread>();
-        thread->manager = this;
-        thread->index = static_cast<int>(m_sendThreads.size());
-        if (!thread->wake.Open())
-            return false;
-        thread->handle =
-            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SendThreadEntry, thread.get(), 0, nullptr));
-        if (!thread->handle)
-            return false;
-        m_sendThreads.push_back(std::move(thread));
+    if (output->thread >= 0 && static_cast<size_t>(output->thread) < m_sendThreads.size()) {
+        auto& clients = m_sendThreads[static_cast<size_t>(output->thread)]->clients;
+        clients.erase(std::remove(clients.begin(), clients.end(), output), clients.end());
+        ++m_sendGeneration;
     }
-    return true;
+    output->thread = -1;
 }
 
-void CSocketManager::WakeSender(SocketOutput& output) {
-    if (!EnsureSendThreads() && m_sendThreads.empty()) {
-        // Nothing would ever send its backlog: it is let go instead of being left with a gap.
-        Drop(output);
+void CSocketManager::Leave(SocketOutput& output) {
+    if (output.gone)
         return;
+    output.gone = true;
+    --m_sendLive;
+    // What it still owed is owed by one client less.
+    for (auto it = FirstEndingAfter(m_sendLog, output.position); it != m_sendLog.end(); ++it)
+        if ((*it)->For(output.socket) && (*it)->owing > 0)
+            --(*it)->owing;
+    while (!m_sendLog.empty() && m_sendLog.front()->owing == 0)
+        m_sendLog.pop_front();
+    if (output.position >= m_sendFastest) {
+        uint64_t furthest = 0;
+        for (const auto& other : m_sendOutputs)
+            if (!other->gone)
+                furthest = std::max(furthest, other->position);
+        m_sendFastest = furthest;
     }
-    const size_t wanted = std::min(SendThreadsWanted(), m_sendThreads.size());
-    m_sendThreads[output.serial % wanted]->Wake();
 }
 
 void CSocketManager::Drop(SocketOutput& output) {
-    output.Abandon();
+    Leave(output);
     // Its connection is ended: the receive thread sees that, closes it and reports Disconnected.
     shutdown(output.socket, SD_BOTH);
     NotifyPace();
@@ -147,245 +130,203 @@ void CSocketManager::NotifyPace() {
 }
 
 bool CSocketManager::WaitForPace(std::unique_lock<std::mutex>& lock,
-                                 std::vector<std::shared_ptr<SocketOutput>>& targets) {
+                                 std::vector<std::shared_ptr<SocketOutput>>* targets) {
     for (;;) {
         if (m_stopFlag.load())
             return false;
-        targets.erase(std::remove_if(targets.begin(), targets.end(), [](const auto& t) { return t->gone; }),
-                      targets.end());
-        size_t least = SIZE_MAX;
-        for (const auto& t : targets)
-            least = std::min(least, t->backlog);
+        size_t count = m_sendLive;
+        uint64_t furthest = m_sendFastest;
+        if (targets) {
+            targets->erase(
+                std::remove_if(targets->begin(), targets->end(), [](const auto& t) { return t->gone; }),
+                targets->end());
+            count = targets->size();
+            furthest = 0;
+            for (const auto& t : *targets)
+                furthest = std::max(furthest, t->position);
+        }
         // A lone client takes each buffer before the next, as fast as it reads: nothing is copied for it
         // while it keeps up, and the caller reads its next chunk while the rest of one goes out.
-        const size_t pace = targets.size() == 1 ? 0 : kPaceBytes;
-        if (targets.empty() || least <= pace)
+        const uint64_t pace = count == 1 ? 0 : kPaceBytes;
+        if (count == 0 || m_sendTail - furthest <= pace)
             return true;
-        // The fastest client's send thread wakes this wait when it is back below the pace, or gone.
+        // The fastest client's send thread wakes this wait when it has come on, or a client is gone.
         m_sendPaceWaiting = true;
         m_sendProgress.wait_for(lock, kPaceLookInterval);
     }
+}
+
+std::shared_ptr<SendLogEntry> CSocketManager::AppendToLog(const char* bytes, int length, size_t count) {
+    std::shared_ptr<SendLogEntry> entry;
+    try {
+        entry = std::make_shared<SendLogEntry>(bytes, static_cast<size_t>(length), m_sendTail);
+        m_sendLog.push_back(entry);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    entry->owing = count;
+    return entry;
 }
 
 bool CSocketManager::Send(const std::vector<SOCKET>* sockets, const void* data, int length) {
     if (!data || length <= 0)
         return !m_stopFlag.load();
     const char* bytes = static_cast<const char*>(data);
-    std::vector<std::string> dropped;
+    SendPass pass;
     bool taken = false;
-    bool wakeReceiver = false;
     {
         std::lock_guard<std::mutex> caller(m_callerLock);
-        std::vector<std::shared_ptr<SocketOutput>>& targets = m_callerTargets;
-        targets.clear();
         std::unique_lock<std::mutex> lock(m_sendLock);
-        for (const auto& output : m_sendOutputs)
-            if (!output->gone &&
-                (!sockets || std::find(sockets->begin(), sockets->end(), output->socket) != sockets->end()))
-                targets.push_back(output);
-        if (targets.empty())
-            return !m_stopFlag.load();
-        if (!WaitForPace(lock, targets)) {
-            // Cut off by a stop: the clients it was for would have a gap, should the owner carry on.
-            for (const auto& t : targets)
-                Drop(*t);
-            lock.unlock();
-            m_receiverWake.Wake();
-            return false;
-        }
-        // A client more than a backlog behind the fastest would hold it: it is let go.
-        size_t least = SIZE_MAX;
-        for (const auto& t : targets)
-            least = std::min(least, t->backlog);
-        for (const auto& t : targets)
-            if (t->blocked && t->backlog - least > kBacklogBytes) {
-                dropped.push_back(t->peer);
-                Drop(*t);
-            }
-        wakeReceiver = !dropped.empty();
-        const bool sendHere = targets.size() - dropped.size() <= kCallerSendClients;
-        std::shared_ptr<const std::vector<char>> chunk;
-        for (const auto& t : targets) {
-            if (t->gone)
-                continue;
-            long from = 0;
-            // Nothing else sends to a client with an empty backlog and no send thread.
-            if (sendHere && t->pieces.empty() && t->owner < 0) {
-                lock.unlock();
-                from = SendNow(t->socket, bytes, length);
-                lock.lock();
-                if (t->gone)
-                    continue;
-                if (from < 0) {
-                    // The receive thread sees the failed connection and reports it.
-                    t->Abandon();
-                    continue;
-                }
-                taken = true;
-                t->blocked = from < length;
-                if (!t->blocked)
-                    continue;
-            }
-            if (!chunk) {
-                try {
-                    chunk = std::make_shared<const std::vector<char>>(bytes, bytes + length);
-                } catch (const std::bad_alloc&) {
-                    // It would miss this buffer: it is closed instead, and sees the end of its stream.
-                    Drop(*t);
-                    wakeReceiver = true;
-                    continue;
-                }
-            }
-            if (t->pieces.empty())
-                t->lastProgress = NowMs();
-            t->Append(chunk, static_cast<size_t>(from));
-            taken = true;
-            if (t->owner < 0)
-                WakeSender(*t);
-        }
+        if (!sockets && m_sendLive > kCallerSendClients)
+            taken = SendToEvery(lock, bytes, length, pass);
+        else
+            taken = SendToEach(lock, sockets, bytes, length, pass);
+        // Under the lock: the threads are ended and freed under it.
+        WakeSendThreads(pass.wake);
     }
-    if (wakeReceiver)
+    if (pass.ended)
         m_receiverWake.Wake();
-    for (const std::string& peer : dropped)
-        Notice(1, "client " + peer + " fell too far behind and was dropped");
+    NoticeDropped(pass.dropped);
     return taken;
 }
 
-unsigned __stdcall CSocketManager::SendThreadEntry(void* thread) {
-    SocketSendThread* self = static_cast<SocketSendThread*>(thread);
-    self->manager->SendThreadLoop(*self);
-    return 0;
+bool CSocketManager::SendToEvery(std::unique_lock<std::mutex>& lock, const char* bytes, int length,
+                                 SendPass& pass) {
+    const bool paced = WaitForPace(lock, nullptr);
+    if (paced && m_sendLive == 0)
+        return !m_stopFlag.load();
+    std::shared_ptr<SendLogEntry> entry;
+    if (paced && (EnsureSendThreads() || !m_sendThreads.empty()))
+        entry = AppendToLog(bytes, length, m_sendLive);
+    if (!entry) {
+        // Cut off by a stop, or nothing could take it: the clients would have a gap, should the owner
+        // carry on, so they are closed and see the end of their stream instead.
+        for (const auto& output : m_sendOutputs)
+            Drop(*output);
+        pass.ended = true;
+        return false;
+    }
+    m_sendTail += static_cast<uint64_t>(length);
+    // Each thread looks, before it sends this buffer, for a client of its own too far behind.
+    ++m_sendEveryBuffers;
+    pass.wake = (1u << m_sendThreads.size()) - 1;
+    return true;
 }
 
-CSocketManager::FlushResult CSocketManager::Flush(SocketOutput& output, uint64_t& deadline) {
-    std::unique_lock<std::mutex> lock(m_sendLock);
-    if (output.gone || output.pieces.empty()) {
-        output.owner = -1;
-        return output.gone ? FlushResult::Gone : FlushResult::Empty;
+bool CSocketManager::SendToEach(std::unique_lock<std::mutex>& lock, const std::vector<SOCKET>* sockets,
+                                const char* bytes, int length, SendPass& pass) {
+    std::vector<SOCKET> only;
+    if (sockets) {
+        only = *sockets;
+        std::sort(only.begin(), only.end());
     }
-    // Its own reference: a close meanwhile frees the backlog, not what is being sent.
-    const SocketOutput::Piece piece = output.pieces.front();
-    lock.unlock();
-    const size_t size = std::min(piece.chunk->size() - piece.offset, kSendSliceBytes);
-    const int n = send(output.socket, piece.chunk->data() + piece.offset, static_cast<int>(size), 0);
-    const int error = n == SOCKET_ERROR ? WSAGetLastError() : 0;
-    lock.lock();
-    if (output.gone) {
-        output.owner = -1;
-        return FlushResult::Gone;
+    std::vector<std::shared_ptr<SocketOutput>>& targets = m_callerTargets;
+    targets.clear();
+    for (const auto& output : m_sendOutputs)
+        if (!output->gone && (!sockets || std::binary_search(only.begin(), only.end(), output->socket)))
+            targets.push_back(output);
+    if (targets.empty())
+        return !m_stopFlag.load();
+    if (!WaitForPace(lock, &targets)) {
+        // Cut off by a stop: the clients it was for would have a gap, should the owner carry on.
+        for (const auto& t : targets)
+            Drop(*t);
+        pass.ended = true;
+        return false;
     }
-    if (n > 0) {
-        output.Advance(static_cast<size_t>(n));
-        output.lastProgress = NowMs();
-        output.blocked = false;
-        if (output.backlog <= kPaceBytes)
-            NotifyPace();
-        return FlushResult::Sent;
-    }
-    if (error == WSAEWOULDBLOCK) {
-        output.blocked = true;
-        if (NowMs() - output.lastProgress < kSendTimeoutMs) {
-            deadline = std::min<uint64_t>(deadline, output.lastProgress + kSendTimeoutMs);
-            return FlushResult::Blocked;
+    // A client more than a backlog behind the fastest would hold it: it is let go.
+    uint64_t furthest = 0;
+    for (const auto& t : targets)
+        furthest = std::max(furthest, t->position);
+    for (const auto& t : targets)
+        if (t->blocked && furthest - t->position > kBacklogBytes) {
+            pass.dropped.push_back(t->peer);
+            Drop(*t);
+            pass.ended = true;
         }
-        // It took nothing for the send time-out: disconnected rather than left with a gap.
-        Drop(output);
-    } else {
-        // A failed connection: the receive thread sees it and reports it.
-        output.Abandon();
-        NotifyPace();
+    const uint64_t begin = m_sendTail;
+    const uint64_t end = begin + static_cast<uint64_t>(length);
+    const bool sendHere = targets.size() <= kCallerSendClients;
+    // What each took on this thread, or -1.
+    std::vector<long>& took = m_callerTook;
+    took.assign(targets.size(), -1);
+    bool taken = false;
+    for (size_t i = 0; sendHere && i < targets.size(); ++i) {
+        SocketOutput& t = *targets[i];
+        // Nothing else sends to a client that has everything so far.
+        if (t.gone || t.position != begin || t.owner >= 0)
+            continue;
+        lock.unlock();
+        const long from = SendNow(t.socket, bytes, length);
+        lock.lock();
+        if (t.gone || from < 0) {
+            // A failed connection: the receive thread sees it and reports it.
+            Leave(t);
+            continue;
+        }
+        took[i] = from;
+        taken = true;
     }
-    output.owner = -1;
-    return FlushResult::Dropped;
-}
-
-void CSocketManager::SendThreadLoop(SocketSendThread& self) {
-    std::vector<std::shared_ptr<SocketOutput>> mine;
-    std::vector<WSAPOLLFD> waiting;
-    while (!self.exit.load()) {
-        try {
-            self.wakePending.store(false);
-            self.wake.Drain();
-            {
-                std::lock_guard<std::mutex> lock(m_sendLock);
-                const size_t wanted = SendThreadsWanted();
-                for (const auto& output : m_sendOutputs)
-                    if (output->owner < 0 && !output->gone && !output->pieces.empty() &&
-                        output->serial % wanted == static_cast<size_t>(self.index)) {
-                        mine.push_back(output);
-                        output->owner = self.index;
-                    }
-            }
-            // A slice to each client in turn, so that clients that read alike stay alike; until every
-            // one is blocked or done, or more work came in.
-            uint64_t deadline = UINT64_MAX;
-            bool progress = true;
-            bool dropped = false;
-            while (progress && !self.wakePending.load() && !self.exit.load()) {
-                progress = false;
-                deadline = UINT64_MAX;
-                waiting.clear();
-                waiting.push_back(WSAPOLLFD{self.wake.Socket(), POLLRDNORM, 0});
-                for (size_t i = 0; i < mine.size();) {
-                    const FlushResult result = Flush(*mine[i], deadline);
-                    if (result == FlushResult::Sent || result == FlushResult::Blocked) {
-                        if (result == FlushResult::Blocked)
-                            waiting.push_back(WSAPOLLFD{mine[i]->socket, POLLWRNORM, 0});
-                        progress = progress || result == FlushResult::Sent;
-                        ++i;
-                        continue;
-                    }
-                    dropped = dropped || result == FlushResult::Dropped;
-                    mine[i] = mine.back();
-                    mine.pop_back();
-                }
-            }
-            if (dropped)
-                m_receiverWake.Wake();
-            if (progress)
-                continue;
-            int timeout = -1;
-            if (deadline != UINT64_MAX) {
-                const uint64_t now = NowMs();
-                timeout = static_cast<int>(std::min<uint64_t>(deadline > now ? deadline - now : 0, INT_MAX));
-            }
-            // A closed client's socket ends the wait at once; the next pass lets it go.
-            if (WSAPoll(waiting.data(), static_cast<ULONG>(waiting.size()), timeout) == SOCKET_ERROR &&
-                WSAGetLastError() != WSAEINTR)
-                Sleep(kFailedWaitPauseMs);
-        } catch (...) {
-            // A failed allocation: the clients this thread has are cut short, so they are closed and
-            // see the end of their stream rather than a gap.
-            std::lock_guard<std::mutex> lock(m_sendLock);
-            for (const auto& output : mine) {
-                Drop(*output);
-                output->owner = -1;
-            }
-            mine.clear();
-            m_receiverWake.Wake();
-            Sleep(kFailedWaitPauseMs);
+    // Counted only now: a client may have gone while the lock was let go for another's send.
+    size_t owing = 0;
+    for (size_t i = 0; i < targets.size(); ++i)
+        if (!targets[i]->gone && took[i] != length)
+            ++owing;
+    std::shared_ptr<SendLogEntry> entry;
+    if (owing > 0) {
+        if (EnsureSendThreads() || !m_sendThreads.empty())
+            entry = AppendToLog(bytes, length, owing);
+        if (entry && sockets) {
+            entry->filtered = true;
+            entry->only.swap(only);
         }
     }
-    std::lock_guard<std::mutex> lock(m_sendLock);
-    for (const auto& output : mine)
-        output->owner = -1;
+    m_sendTail = end;
+    const uint64_t now = SendClockMs();
+    for (size_t i = 0; i < targets.size(); ++i) {
+        SocketOutput& t = *targets[i];
+        if (t.gone)
+            continue;
+        if (took[i] == length) {
+            t.position = end;
+            t.lastProgress = now;
+            t.blocked = false;
+            t.caughtUp = true;
+            m_sendFastest = end;
+            continue;
+        }
+        if (!entry) {
+            // It would miss this buffer: it is closed instead, and sees the end of its stream.
+            Drop(t);
+            pass.ended = true;
+            continue;
+        }
+        if (took[i] >= 0) {
+            // Part went out here; the rest waits for its send thread.
+            t.position = begin + static_cast<uint64_t>(took[i]);
+            t.lastProgress = now;
+            t.blocked = true;
+            t.caughtUp = false;
+            m_sendFastest = std::max(m_sendFastest, t.position);
+        }
+        taken = true;
+        if (t.thread >= 0)
+            pass.wake |= 1u << t.thread;
+    }
+    // The clients it was not for that had everything so far, those that came while the lock was let
+    // go among them, have everything still.
+    for (const auto& output : m_sendOutputs)
+        if (!output->gone && output->position == begin &&
+            std::find(targets.begin(), targets.end(), output) == targets.end()) {
+            output->position = end;
+            m_sendFastest = end;
+        }
+    return taken;
 }
 
-void CSocketManager::EndSendThreads() {
-    std::vector<std::unique_ptr<SocketSendThread>> threads;
-    {
-        std::lock_guard<std::mutex> lock(m_sendLock);
-        // A caller waiting for a client sees the stop flag now.
-        m_sendPaceWaiting = false;
-        m_sendProgress.notify_all();
-        threads.swap(m_sendThreads);
-    }
-    for (const auto& thread : threads) {
-        thread->exit.store(true);
-        thread->wake.Wake();
-        WaitForSingleObject(thread->handle, INFINITE);
-        CloseHandle(thread->handle);
-    }
+void CSocketManager::NoticeDropped(const std::vector<std::string>& peers) {
+    for (const std::string& peer : peers)
+        Notice(1, "client " + peer + " fell too far behind and was dropped");
 }
 
 } // namespace LumicUtilities

@@ -4,58 +4,59 @@
 
 #include "utilities/WakeSocket.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace LumicUtilities {
 
-// What is still to go out to one client, oldest first. The chunks are shared by every client that has
-// some of them to take. The socket manager's send lock guards all of it.
+// One buffer that some clients could not take at once, kept until each of them has sent it. Every
+// byte a manager sends has a place in one stream; each client keeps where it is in that stream, so a
+// buffer costs the caller the same for one client or hundreds. The socket manager's send lock guards
+// `owing`; the rest does not change once the buffer is in the log.
+struct SendLogEntry {
+    SendLogEntry(const char* data, size_t length, uint64_t start)
+        : bytes(data, data + length), begin(start) {}
+
+    uint64_t End() const { return begin + bytes.size(); }
+    // Whether the client on `s` is to get it.
+    bool For(SOCKET s) const { return !filtered || std::binary_search(only.begin(), only.end(), s); }
+
+    const std::vector<char> bytes;
+    // Where its first byte is in the stream.
+    const uint64_t begin;
+    // Sent to some clients only: `only` holds their sockets, sorted.
+    bool filtered = false;
+    std::vector<SOCKET> only;
+    // How many clients still have some of it to send.
+    size_t owing = 0;
+};
+
+// One client's place in the stream. The socket manager's send lock guards all of it.
 struct SocketOutput {
-    struct Piece {
-        std::shared_ptr<const std::vector<char>> chunk;
-        size_t offset;
-    };
-
-    SocketOutput(SOCKET s, std::string peerName, uint64_t number)
-        : socket(s), peer(std::move(peerName)), serial(number) {}
-
-    void Append(const std::shared_ptr<const std::vector<char>>& chunk, size_t offset) {
-        pieces.push_back(Piece{chunk, offset});
-        backlog += chunk->size() - offset;
-    }
-    // `n` bytes of the oldest piece have gone out.
-    void Advance(size_t n) {
-        Piece& front = pieces.front();
-        front.offset += n;
-        backlog -= n;
-        if (front.offset == front.chunk->size())
-            pieces.pop_front();
-    }
-    // Nothing more goes to it.
-    void Abandon() {
-        gone = true;
-        pieces.clear();
-        backlog = 0;
-    }
+    SocketOutput(SOCKET s, std::string peerName, uint64_t number, uint64_t start)
+        : socket(s), peer(std::move(peerName)), serial(number), position(start) {}
 
     const SOCKET socket;
     // "address:port", for the line that says it was dropped.
     const std::string peer;
     // Its order of registration: it picks the send thread that serves it.
     const uint64_t serial;
-    std::deque<Piece> pieces;
-    size_t backlog = 0;
+    // Where the next byte it is to get is in the stream.
+    uint64_t position;
     // Steady milliseconds when it last took some, or when it last had something to take again.
     uint64_t lastProgress = 0;
+    // It had everything when last looked at: the next buffer starts its time-out again.
+    bool caughtUp = true;
     // Its socket took nothing at the last try.
     bool blocked = false;
-    // The send thread that is sending its pieces, or -1.
+    // The send thread that serves it, or -1 while there is none.
+    int thread = -1;
+    // The send thread that is sending to it now, or -1.
     int owner = -1;
     // Dropped, failed or closed.
     bool gone = false;
@@ -63,7 +64,7 @@ struct SocketOutput {
 
 class CSocketManager;
 
-// One of a manager's send threads; it serves the clients whose serial picks it.
+// One of a manager's send threads; it serves the clients given to it.
 struct SocketSendThread {
     CSocketManager* manager = nullptr;
     int index = 0;
@@ -72,6 +73,8 @@ struct SocketSendThread {
     // A wake-up is on its way: callers send no second one.
     std::atomic<bool> wakePending{false};
     std::atomic<bool> exit{false};
+    // Under the send lock: the clients it serves.
+    std::vector<std::shared_ptr<SocketOutput>> clients;
 
     void Wake() {
         if (!wakePending.exchange(true))

@@ -46,8 +46,8 @@ public:
         }
         if (event == SocketEvent::AcceptQuery)
             return accept_.load();
-        if (event == SocketEvent::Accepted)
-            AddSocket(static_cast<SOCKET>(value), 0, nullptr);
+        if (event == SocketEvent::Accepted && AddSocket(static_cast<SOCKET>(value), 0, nullptr) >= 0)
+            ++registered_;
         return true;
     }
     std::vector<Event> Events(int code) {
@@ -85,6 +85,8 @@ public:
         return notices_;
     }
     std::atomic<bool> accept_{true};
+    // Clients registered so far, those gone since included.
+    std::atomic<size_t> registered_{0};
 
 private:
     std::mutex mutex_;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -170,6 +171,123 @@ TEST(SocketManagerSend, BufferCutOffByTheStopFlagReachesNoClientAndTheirStreamsE
     char more = 0;
     EXPECT_EQ(recv(client, &more, 1, 0), 0) << "the connection ends after what the client had";
     closesocket(client);
+}
+
+// Each 8-byte word holds its own place in the stream, so any run of it tells where it starts.
+std::string Stream(uint64_t from, size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i + 8 <= size; i += 8) {
+        const uint64_t word = from + i;
+        std::memcpy(&bytes[i], &word, sizeof(word));
+    }
+    return bytes;
+}
+
+TEST(SocketManagerSend, ClientsThatJoinAndLeaveWhileHundredsAreServedEachGetAnUnbrokenRunOfTheStream) {
+    for (const bool joinWhileSending : {false, true}) {
+        SCOPED_TRACE(joinWhileSending ? "clients join while a buffer goes out"
+                                      : "clients join between buffers");
+        RecordingManager manager;
+        const u_short port = manager.Start();
+        // One client joins before each of the first chunks (or while it goes out), so the send threads
+        // grow from one to three while the stream goes out; every eighth client leaves part way. The
+        // whole stream is less than a backlog, so no reader that keeps reading can be let go.
+        constexpr size_t kClients = 260;
+        constexpr size_t kChunk = 2048;
+        constexpr size_t kChunks = 400;
+        constexpr size_t kLeaveAfter = 8192;
+        std::vector<SOCKET> clients(kClients, INVALID_SOCKET);
+        std::atomic<size_t> joined{0};
+        std::atomic<bool> sent{false};
+        std::atomic<bool> allTaken{true};
+        auto join = [&](size_t i) {
+            clients[i] = fwtest::ConnectToLoopback(port);
+            if (!fwtest::WaitUntil([&] { return manager.registered_.load() == i + 1; }))
+                allTaken = false;
+            joined = i + 1;
+        };
+        std::thread joiner([&] {
+            for (size_t i = 0; joinWhileSending && i < kClients; ++i)
+                join(i);
+        });
+        std::thread sender([&] {
+            for (size_t k = 0; k < kChunks; ++k) {
+                if (!joinWhileSending && k < kClients)
+                    join(k);
+                // Joining at its own pace, the next client may come at any moment of this send.
+                fwtest::WaitUntil([&] { return joined.load() >= std::min(k, kClients); });
+                const std::string chunk = Stream(k * kChunk, kChunk);
+                if (!manager.SendToAll(chunk.data(), static_cast<int>(chunk.size())))
+                    allTaken = false;
+            }
+            sent = true;
+        });
+        // One reader for all of them, so the clients read alike.
+        std::vector<std::string> got(kClients);
+        std::vector<bool> left(kClients, false);
+        const uint64_t total = kChunk * kChunks;
+        auto complete = [&](size_t i) {
+            uint64_t start = 0;
+            if (got[i].size() >= 8)
+                std::memcpy(&start, got[i].data(), sizeof(start));
+            return left[i] || (got[i].size() >= 8 && start + got[i].size() == total);
+        };
+        const auto deadline = Clock::now() + 120s;
+        std::vector<WSAPOLLFD> polled;
+        std::vector<size_t> which;
+        char buffer[65536];
+        for (;;) {
+            const size_t count = joined.load();
+            bool done = sent.load() && count == kClients;
+            for (size_t i = 0; done && i < count; ++i)
+                done = complete(i);
+            if (done || Clock::now() > deadline)
+                break;
+            polled.clear();
+            which.clear();
+            for (size_t i = 0; i < count; ++i)
+                if (!left[i]) {
+                    polled.push_back(WSAPOLLFD{clients[i], POLLRDNORM, 0});
+                    which.push_back(i);
+                }
+            if (WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), 10) <= 0)
+                continue;
+            for (size_t p = 0; p < polled.size(); ++p) {
+                if (polled[p].revents == 0)
+                    continue;
+                const size_t i = which[p];
+                const int n = recv(clients[i], buffer, sizeof(buffer), 0);
+                ASSERT_GT(n, 0) << "client " << i << " was cut off after " << got[i].size() << " bytes";
+                got[i].append(buffer, static_cast<size_t>(n));
+                if (i % 8 == 7 && got[i].size() >= kLeaveAfter) {
+                    closesocket(clients[i]);
+                    left[i] = true;
+                }
+            }
+        }
+        sender.join();
+        joiner.join();
+        EXPECT_TRUE(allTaken.load());
+        for (size_t i = 0; i < kClients; ++i) {
+            SCOPED_TRACE("client " + std::to_string(i));
+            ASSERT_GE(got[i].size(), 8u);
+            uint64_t start = 0;
+            std::memcpy(&start, got[i].data(), sizeof(start));
+            // It starts with a whole chunk, the one sent after it joined, and has no gap from there on.
+            EXPECT_EQ(start % kChunk, 0u);
+            if (!joinWhileSending) {
+                EXPECT_EQ(start, i * kChunk);
+            }
+            EXPECT_TRUE(got[i] == Stream(start, got[i].size()));
+            if (!left[i]) {
+                EXPECT_EQ(start + got[i].size(), total);
+            }
+        }
+        EXPECT_TRUE(manager.Notices().empty());
+        for (size_t i = 0; i < kClients; ++i)
+            if (!left[i])
+                closesocket(clients[i]);
+    }
 }
 
 // Lowers the descriptor limit to what is open now plus `spare`, and fills all but the spare ones.

@@ -267,7 +267,8 @@ TEST(SocketManager, StopDuringABufferLeavesEveryClientAPrefixOfTheStream) {
     // Should its owner carry on, the client cut short still gets nothing more; a new client does.
     manager.m_stopFlag = false;
     SOCKET fresh = fwtest::ConnectToLoopback(port);
-    EXPECT_TRUE(fwtest::WaitUntil([&] { return manager.Clients() == 2; }));
+    // Whether the receive thread let the cut-off client go before the flag came down varies.
+    EXPECT_TRUE(fwtest::WaitUntil([&] { return manager.registered_.load() == 2; }));
     manager.SendToAll("tail", 4);
     EXPECT_EQ(ReadFromSocket(fresh, 4), "tail");
     manager.CloseAll();
