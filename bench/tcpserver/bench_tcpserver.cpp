@@ -282,6 +282,7 @@ void Measure(const Server& server, Subject& subject, Pty& pty, uint16_t port, co
     if (!toPort)
         lost("client -> port");
     report.Add("client -> port (MB/s)", 1, Sense::Rate, index, toPort);
+    std::optional<double> alone;
     for (int clients : kFanOuts) {
         const std::string label = clients == 1 ? "port -> client" : "fan-out " + Clients(clients);
         std::optional<FanOut> rate;
@@ -290,8 +291,15 @@ void Measure(const Server& server, Subject& subject, Pty& pty, uint16_t port, co
             if (!rate)
                 lost(label);
         }
-        report.Add(label + (clients == 1 ? " (MB/s)" : ", per client (MB/s)"), 1, Sense::Rate, index,
+        report.Add(label + (clients == 1 ? " (MB/s)" : ", per client (MB/s)"), 2, Sense::Rate, index,
                    rate ? std::optional(rate->perClientMBs) : std::nullopt);
+        // What each of many gets against what one client got in the same round.
+        if (clients == 1 && rate)
+            alone = rate->perClientMBs;
+        if (clients > 1)
+            report.Add(label + ", share of the one-client rate", 2, Sense::Rate, index,
+                       rate && alone && *alone > 0 ? std::optional(rate->perClientMBs / *alone)
+                                                   : std::nullopt);
         report.Add("CPU per MB " + label + (clients == 1 ? ", one client" : ", delivered") + " (ms)", 2,
                    Sense::Amount, index, rate ? rate->cpuMsPerMB : std::nullopt);
     }
