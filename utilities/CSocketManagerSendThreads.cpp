@@ -73,8 +73,9 @@ void CSocketManager::AssignSendThreads() {
     if (count == 0)
         return;
     try {
+        // Room for every client in each, however the serials fall, so no push below can fail.
         for (const auto& thread : m_sendThreads)
-            thread->clients.reserve(m_sendLive / count + 1);
+            thread->clients.reserve(m_sendLive);
     } catch (const std::bad_alloc&) {
         // The clients stay where they are: fewer threads share them.
         return;
@@ -85,8 +86,6 @@ void CSocketManager::AssignSendThreads() {
         if (output->gone)
             continue;
         SocketSendThread& thread = *m_sendThreads[output->serial % count];
-        if (thread.clients.size() == thread.clients.capacity())
-            continue; // cannot happen: reserved above for the clients not gone
         thread.clients.push_back(output);
         output->thread = thread.index;
     }
