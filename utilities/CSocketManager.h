@@ -143,6 +143,12 @@ private:
     void ForgetOutput(const std::shared_ptr<SocketOutput>& output);
     // Under m_sendLock: nothing more goes to it; what it still owed is let go.
     void Leave(SocketOutput& output);
+    // Under m_sendLock: the buffers it owed that end at `to` or before are owed by one client less,
+    // and those no client owes any more are let go.
+    void ReleaseOwed(const SocketOutput& output, uint64_t to);
+    // Under m_sendLock: a blocked client more than a backlog behind `furthest` would hold the others:
+    // it is dropped, and its line goes into `pass`.
+    bool DropIfFarBehind(SocketOutput& output, uint64_t furthest, SendPass& pass);
     // Under m_sendLock: Leave, and its connection is ended.
     void Drop(SocketOutput& output);
     // Under m_sendLock: a caller waiting for the pace looks again.

@@ -100,12 +100,7 @@ void CSocketManager::Leave(SocketOutput& output) {
         return;
     output.gone = true;
     --m_sendLive;
-    // What it still owed is owed by one client less.
-    for (auto it = FirstEndingAfter(m_sendLog, output.position); it != m_sendLog.end(); ++it)
-        if ((*it)->For(output.socket) && (*it)->owing > 0)
-            --(*it)->owing;
-    while (!m_sendLog.empty() && m_sendLog.front()->owing == 0)
-        m_sendLog.pop_front();
+    ReleaseOwed(output, UINT64_MAX);
     if (output.position >= m_sendFastest) {
         uint64_t furthest = 0;
         for (const auto& other : m_sendOutputs)
@@ -113,6 +108,24 @@ void CSocketManager::Leave(SocketOutput& output) {
                 furthest = std::max(furthest, other->position);
         m_sendFastest = furthest;
     }
+}
+
+void CSocketManager::ReleaseOwed(const SocketOutput& output, uint64_t to) {
+    for (auto it = FirstEndingAfter(m_sendLog, output.position); it != m_sendLog.end() && (*it)->End() <= to;
+         ++it)
+        if ((*it)->For(output.socket) && (*it)->owing > 0)
+            --(*it)->owing;
+    while (!m_sendLog.empty() && m_sendLog.front()->owing == 0)
+        m_sendLog.pop_front();
+}
+
+bool CSocketManager::DropIfFarBehind(SocketOutput& output, uint64_t furthest, SendPass& pass) {
+    if (!output.blocked || furthest - output.position <= kBacklogBytes)
+        return false;
+    pass.dropped.push_back(output.peer);
+    Drop(output);
+    pass.ended = true;
+    return true;
 }
 
 void CSocketManager::Drop(SocketOutput& output) {
@@ -234,16 +247,11 @@ bool CSocketManager::SendToEach(std::unique_lock<std::mutex>& lock, const std::v
         pass.ended = true;
         return false;
     }
-    // A client more than a backlog behind the fastest would hold it: it is let go.
     uint64_t furthest = 0;
     for (const auto& t : targets)
         furthest = std::max(furthest, t->position);
     for (const auto& t : targets)
-        if (t->blocked && furthest - t->position > kBacklogBytes) {
-            pass.dropped.push_back(t->peer);
-            Drop(*t);
-            pass.ended = true;
-        }
+        DropIfFarBehind(*t, furthest, pass);
     const uint64_t begin = m_sendTail;
     const uint64_t end = begin + static_cast<uint64_t>(length);
     const bool sendHere = targets.size() <= kCallerSendClients;

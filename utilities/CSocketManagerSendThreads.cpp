@@ -125,14 +125,14 @@ void CSocketManager::SendSlice(SendWork& item, const std::vector<std::shared_ptr
         const SendLogEntry& entry = **it;
         // Bytes in no buffer it is to get went to the others at once.
         position = std::max(position, entry.begin);
-        if (!entry.For(item.socket)) {
+        if (!entry.For(item.output->socket)) {
             position = entry.End();
             ++it;
             continue;
         }
         const size_t offset = static_cast<size_t>(position - entry.begin);
         const size_t size = std::min(entry.bytes.size() - offset, budget);
-        const int n = send(item.socket, entry.bytes.data() + offset, static_cast<int>(size), 0);
+        const int n = send(item.output->socket, entry.bytes.data() + offset, static_cast<int>(size), 0);
         if (n <= 0) {
             const bool wouldBlock = n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK;
             if (!wouldBlock)
@@ -177,13 +177,8 @@ void CSocketManager::ClaimWork(SocketSendThread& self, SendThreadState& state, S
         // wake-up once it is done.
         if (c.gone || c.position >= m_sendTail || c.thread != self.index || c.owner >= 0)
             continue;
-        if (newBuffer && c.blocked && m_sendFastest - c.position > kBacklogBytes) {
-            // A client more than a backlog behind the fastest would hold it: it is let go.
-            pass.dropped.push_back(c.peer);
-            Drop(c);
-            pass.ended = true;
+        if (newBuffer && DropIfFarBehind(c, m_sendFastest, pass))
             continue;
-        }
         if (c.caughtUp) {
             // It has something to take again: its time-out starts now.
             c.caughtUp = false;
@@ -192,7 +187,7 @@ void CSocketManager::ClaimWork(SocketSendThread& self, SendThreadState& state, S
         if (c.blocked)
             pass.deadline = std::min<uint64_t>(pass.deadline, c.lastProgress + kSendTimeoutMs);
         c.owner = self.index;
-        work.push_back(SendWork{output, c.socket, c.position, c.position, m_sendTail, c.blocked});
+        work.push_back(SendWork{output, c.position, c.position, m_sendTail, c.blocked});
         least = std::min(least, c.position);
     }
     if (!work.empty())
@@ -201,7 +196,6 @@ void CSocketManager::ClaimWork(SocketSendThread& self, SendThreadState& state, S
 
 void CSocketManager::CommitWork(SocketSendThread& self, SendThreadState& state, SendPass& pass) {
     std::vector<SendWork>& work = state.work;
-    const std::vector<std::shared_ptr<SendLogEntry>>& entries = state.entries;
     bool advanced = false;
     uint64_t now = 0;
     for (SendWork& item : work) {
@@ -211,11 +205,7 @@ void CSocketManager::CommitWork(SocketSendThread& self, SendThreadState& state, 
         if (c.gone || item.result == SendResult::None)
             continue;
         if (item.to != item.from) {
-            // Each buffer it has now sent to the end is owed by one client less.
-            for (auto it = FirstEndingAfter(entries, item.from);
-                 it != entries.end() && (*it)->End() <= item.to; ++it)
-                if ((*it)->For(c.socket) && (*it)->owing > 0)
-                    --(*it)->owing;
+            ReleaseOwed(c, item.to);
             c.position = item.to;
             m_sendFastest = std::max(m_sendFastest, c.position);
             advanced = true;
@@ -245,11 +235,8 @@ void CSocketManager::CommitWork(SocketSendThread& self, SendThreadState& state, 
             pass.wake |= 1u << c.thread;
     }
     work.clear();
-    if (advanced) {
-        while (!m_sendLog.empty() && m_sendLog.front()->owing == 0)
-            m_sendLog.pop_front();
+    if (advanced)
         NotifyPace();
-    }
 }
 
 void CSocketManager::SendThreadLoop(SocketSendThread& self) {
@@ -277,7 +264,7 @@ void CSocketManager::SendThreadLoop(SocketSendThread& self) {
                 waiting.push_back(WSAPOLLFD{self.wake.Socket(), POLLRDNORM, 0});
                 for (const SendWork& item : state.work)
                     if (item.blocked)
-                        waiting.push_back(WSAPOLLFD{item.socket, POLLWRNORM, 0});
+                        waiting.push_back(WSAPOLLFD{item.output->socket, POLLWRNORM, 0});
                 int timeout = -1;
                 if (pass.deadline != UINT64_MAX) {
                     const uint64_t now = SendClockMs();

@@ -29,7 +29,6 @@ template <typename Log> auto FirstEndingAfter(Log& log, uint64_t position) {
 // One client that a send thread sends to in a pass.
 struct CSocketManager::SendWork {
     std::shared_ptr<SocketOutput> output;
-    SOCKET socket;
     // Where it was when the pass began, and where the pass got it.
     uint64_t from;
     uint64_t to;
