@@ -5,9 +5,11 @@
 #include "utilities/CSocketManager.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -93,6 +95,20 @@ private:
     std::vector<Event> events_;
     std::vector<std::pair<int, std::string>> notices_;
 };
+
+// Reads up to `size` bytes `piece` at a time, pausing after each read, until the connection ends.
+inline std::string ReadSlowly(SOCKET s, size_t size, size_t piece, std::chrono::microseconds pause) {
+    std::string got;
+    std::vector<char> buffer(piece);
+    while (got.size() < size) {
+        const int n = recv(s, buffer.data(), static_cast<int>(buffer.size()), 0);
+        if (n <= 0)
+            break;
+        got.append(buffer.data(), static_cast<size_t>(n));
+        std::this_thread::sleep_for(pause);
+    }
+    return got;
+}
 
 inline std::string Pattern(size_t size) {
     std::string data(size, '\0');

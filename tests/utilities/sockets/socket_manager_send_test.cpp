@@ -57,16 +57,7 @@ TEST(SocketManagerSend, LoneClientThatReadsSlowlySetsThePaceAndGetsEveryByte) {
     // Several backlogs' worth, read far slower than it is sent.
     const std::string data = Pattern(8 << 20);
     std::string got;
-    std::thread reader([&] {
-        char buffer[16384];
-        while (got.size() < data.size()) {
-            const int n = recv(client, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-                break;
-            got.append(buffer, static_cast<size_t>(n));
-            std::this_thread::sleep_for(1ms);
-        }
-    });
+    std::thread reader([&] { got = sockettest::ReadSlowly(client, data.size(), 16384, 1ms); });
     constexpr int kChunk = 64 << 10;
     bool allTaken = true;
     for (size_t at = 0; at < data.size(); at += kChunk)

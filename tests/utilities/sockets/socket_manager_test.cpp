@@ -172,17 +172,9 @@ TEST(SocketManager, ClientsFarBehindTheFastestAreLetGoWithoutAGapAndTheFastOneGe
     // Far more than the socket buffers hold, in chunks as a port thread sends them.
     const std::string data = Pattern(32 << 20);
     std::string slowGot, fastGot;
-    std::thread slowReader([&] {
-        char buffer[4096];
-        while (slowGot.size() < data.size()) {
-            const int n = recv(slow, buffer, sizeof(buffer), 0);
-            if (n <= 0)
-                break;
-            slowGot.append(buffer, static_cast<size_t>(n));
-            // Reads steadily, far slower than the sender.
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
+    // Reads steadily, far slower than the sender.
+    std::thread slowReader(
+        [&] { slowGot = sockettest::ReadSlowly(slow, data.size(), 4096, std::chrono::microseconds(200)); });
     std::thread fastReader([&] { fastGot = ReadFromSocket(fast, data.size()); });
     constexpr size_t kChunk = 1 << 20;
     for (size_t at = 0; at < data.size(); at += kChunk)
